@@ -1,0 +1,114 @@
+// The entry sequences of floatshow and floatjuke.
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/main.h"
+#include "audio/audio_control.h"
+#include "audio/mp3f.h"
+#include "audio/wavf.h"
+#include "hw/pause.h"
+
+namespace {
+
+constexpr size_t kNameBuffer = 128;  // szMpegFile, szAudioFile
+constexpr size_t kThreadName = sizeof(thdata::szMpegFile);
+
+bool arg_present(int argc, char** argv, int index) { return argc > index && argv[index] != nullptr; }
+
+// A name that does not fit its buffer is refused rather than cut: a cut name
+// would open another file.
+bool name_fits(const char* what, const char* name, size_t buffer) {
+    if (strlen(name) < buffer) return true;
+    fprintf(stderr, "ERROR: the %s file name is longer than %zu characters: %s\n", what, buffer - 1,
+            name);
+    return false;
+}
+
+// Everything main holds for the whole run. It lives in main's frame, which
+// stays alive while the video thread may read thread_data0.
+struct main_state {
+    char szMpegFile[kNameBuffer];
+    char szAudioFile[kNameBuffer];
+    thdata thread_data0;
+    pthread_t id0;
+    int ret0;
+    register_windows windows;
+};
+
+// The steps both programs share, up to and including the start of the video
+// thread. Returns false when main must end with status 1.
+bool start_up(main_state* s, const char* default_audio, int argc, char** argv, int audio_arg) {
+    memset(s->szMpegFile, 0, sizeof s->szMpegFile);
+    memset(s->szAudioFile, 0, sizeof s->szAudioFile);
+    strcpy(s->szMpegFile, "v1_640x480.m2v");
+    strcpy(s->szAudioFile, default_audio);
+
+    // Names are checked before any hardware is touched.
+    if (arg_present(argc, argv, 1) && !name_fits("video", argv[1], kThreadName)) return false;
+    if (audio_arg > 0 && arg_present(argc, argv, audio_arg) &&
+        !name_fits("audio", argv[audio_arg], kNameBuffer))
+        return false;
+
+    if (!map_register_windows(&s->windows)) return false;
+
+    VIP_MIX_Config();
+    VIP_FR_Config(640, 480);
+    oc_i2c_audio_init();
+    AUDIO_Init();
+    init_audio();
+
+    hw_usleep(500000);
+
+    if (arg_present(argc, argv, 1)) {
+        strcpy(s->szMpegFile, argv[1]);
+        printf("argv[1]=%s\r\n", argv[1]);
+    }
+
+    memset(&s->thread_data0, 0, sizeof s->thread_data0);
+    strcpy(s->thread_data0.szMpegFile, s->szMpegFile);
+    s->thread_data0.ID = 0;
+    s->thread_data0.frame0 = h2p_memory_addr;
+    s->thread_data0.frame1 = h2p_memory_addr + 0x800000 / 4;
+
+    s->ret0 = pthread_create(&s->id0, nullptr, mpg_decode_thread, &s->thread_data0);
+    if (s->ret0 != 0) {
+        puts("Creat pthread-0 error!");
+        fflush(stdout);
+        exit(1);
+    }
+    return true;
+}
+
+}  // namespace
+
+int floatshow_main(int argc, char** argv) {
+    main_state s;
+    if (!start_up(&s, "Angle.mp3", argc, argv, 0)) return 1;
+
+    hw_usleep(20000);
+    playamp3(s.szAudioFile);
+    pthread_join(s.id0, nullptr);
+    return unmap_register_windows(&s.windows);
+}
+
+int floatjuke_main(int argc, char** argv) {
+    main_state s;
+    if (!start_up(&s, "TheDawn.mp3", argc, argv, 2)) return 1;
+
+    if (arg_present(argc, argv, 2)) strcpy(s.szAudioFile, argv[2]);
+    for (;;) {
+        if (strstr(s.szAudioFile, ".wav")) {
+            playawav(s.szAudioFile);
+        } else if (strstr(s.szAudioFile, ".mp3")) {
+            playamp3(s.szAudioFile);
+        } else {
+            // Only reachable with a second argument: the default ends in .mp3.
+            fprintf(stderr, "%s does not like a wav/mp3 file\n", s.szAudioFile);
+            return -1;
+        }
+    }
+}

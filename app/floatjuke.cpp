@@ -1,0 +1,7 @@
+#include "app/main.h"
+#include "sim/board.h"
+
+int main(int argc, char** argv) {
+    board_select();
+    return floatjuke_main(argc, argv);
+}

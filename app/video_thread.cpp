@@ -1,0 +1,22 @@
+// The video thread: shows the video file over and over.
+
+#include <pthread.h>
+
+#include <cstdio>
+
+#include "app/main.h"
+#include "video/mpeg.h"
+
+void* mpg_decode_thread(void* ptr) {
+    const thdata* data = static_cast<const thdata*>(ptr);
+    printf("play %s...\r\n", data->szMpegFile);
+    for (;;) {
+        FILE* file = fopen(data->szMpegFile, "rb");
+        if (!file) {
+            printf("Could not open file %s \n", data->szMpegFile);
+            pthread_exit(nullptr);
+        }
+        mpg_decode(file, data->ID, data->frame0, data->frame1);
+        fclose(file);
+    }
+}

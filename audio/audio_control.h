@@ -1,0 +1,56 @@
+#pragma once
+// I2C master driver, codec configuration and sample FIFO.
+
+#include <cstdint>
+
+extern volatile uint32_t* audio_addr;
+extern volatile uint32_t* oc_i2c_audio_addr;
+
+enum AUDIO_SAMPLE_RATE {
+    RATE_ADC48K_DAC48K = 0,
+    RATE_ADC48K_DAC8K = 1,
+    RATE_ADC8K_DAC48K = 2,
+    RATE_ADC8K_DAC8K = 3,
+    RATE_ADC32K_DAC32K = 4,
+    RATE_ADC96K_DAC96K = 5,
+    RATE_ADC44K1_DAC44K1 = 6,
+};
+
+enum DEEMPHASIS_TYPE {
+    DEEMPHASIS_NONE = 0,
+    DEEMPHASIS_48K = 1,
+    DEEMPHASIS_44K1 = 2,
+    DEEMPHASIS_32K = 3,
+};
+
+enum INPUT_SOURCE {
+    SOURCE_MIC = 0,
+    SOURCE_LINEIN = 1,
+};
+
+// I2C master.
+void oc_i2c_audio_init();
+int oc_i2c_audio_wr_reg(int reg, int data);
+int oc_i2c_audio_rd_reg(int reg);
+
+// Codec configuration.
+int AUDIO_Init();
+int init_audio();
+int AUDIO_InterfaceActive(int bActive);
+int AUDIO_MicBoost(int bBoost);
+int AUDIO_MicMute(int bMute);
+int AUDIO_SetInputSource(int InputSource);
+int AUDIO_EnableByPass(int bEnable);
+int AUDIO_EnableSiteTone(int bEnable);
+int AUDIO_AdcEnableHighPassFilter(int bEnable);
+int AUDIO_DacDeemphasisControl(int deemphasis_type);
+int AUDIO_DacEnableSoftMute(int bEnable);
+int AUDIO_SetSampleRate(int SampleRate);
+int AUDIO_LineInMute(int bMute);
+int AUDIO_SetLineInVol(int l_vol, int r_vol);
+int AUDIO_SetLineOutVol(int l_vol, int r_vol);
+
+// Sample FIFO.
+int AUDIO_DacFifoNotFull();
+void AUDIO_DacFifoSetData(int ch_left, int ch_right);
+void AUDIO_FifoClear();

@@ -1,0 +1,4 @@
+#pragma once
+// WAV player.
+
+void playawav(const char* filename);

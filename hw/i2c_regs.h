@@ -1,0 +1,24 @@
+#pragma once
+// I2C master register words (block at 0xFF200220); the low 8 bits carry meaning.
+
+inline constexpr unsigned I2C_PRESCALE_LO = 0;
+inline constexpr unsigned I2C_PRESCALE_HI = 1;
+inline constexpr unsigned I2C_CONTROL = 2;
+inline constexpr unsigned I2C_TXRX = 3;    // write: transmit byte; read: received byte
+inline constexpr unsigned I2C_CMD_SR = 4;  // write: command; read: status
+inline constexpr unsigned I2C_REG_WORDS = 5;
+
+inline constexpr unsigned I2C_CTRL_ENABLE = 0x80;
+
+inline constexpr unsigned I2C_CMD_START = 0x80;
+inline constexpr unsigned I2C_CMD_STOP = 0x40;
+inline constexpr unsigned I2C_CMD_READ = 0x20;
+inline constexpr unsigned I2C_CMD_WRITE = 0x10;
+inline constexpr unsigned I2C_CMD_NACK = 0x08;
+
+inline constexpr unsigned I2C_SR_TIP = 0x02;     // transfer in progress
+inline constexpr unsigned I2C_SR_RXNACK = 0x80;  // no acknowledge from the device
+
+inline constexpr unsigned CODEC_I2C_ADDR = 0x1A;  // 7-bit
+inline constexpr unsigned CODEC_I2C_WRITE = 0x34;
+inline constexpr unsigned CODEC_I2C_READ = 0x35;
