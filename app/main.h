@@ -48,6 +48,9 @@ struct motion_state {
     bool right, down;
 };
 motion_state MPEG_MoveState();
+// The step rule itself, applied to any state (MPEG_Move applies it to the
+// process-wide one).
+void motion_step(motion_state* s);
 
 // Video thread entry; ptr is a thdata*.
 void* mpg_decode_thread(void* ptr);

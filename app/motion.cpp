@@ -7,19 +7,19 @@
 
 namespace {
 // Process-wide, never reset: the motion goes on across passes of the video.
-int fr0_x = 0;
-int fr0_y = 0;
-bool bX_Add = true;
-bool bY_Add = true;
-const int fr1_x = 1280;
-const int fr1_y = 295;
+motion_state motion = {0, 0, true, true};
 }  // namespace
 
-motion_state MPEG_MoveState() { return {fr0_x, fr0_y, bX_Add, bY_Add}; }
+motion_state MPEG_MoveState() { return motion; }
 
-void MPEG_Move() {
+void motion_step(motion_state* s) {
     const int nDelta = 5;
-    const int nlayer = 2;
+    const int fr1_x = 1280;  // the fixed rectangle's top-left corner
+    const int fr1_y = 295;
+    int& fr0_x = s->x;
+    int& fr0_y = s->y;
+    bool& bX_Add = s->right;
+    bool& bY_Add = s->down;
 
     const int abs_x = abs(fr1_x - fr0_x);
     const int abs_y = abs(fr1_y - fr0_y);
@@ -65,6 +65,10 @@ void MPEG_Move() {
             fr0_y -= nDelta;
         }
     }
+}
 
-    VIP_MIX_Move(nlayer, fr0_x, fr0_y);
+void MPEG_Move() {
+    const int nlayer = 2;
+    motion_step(&motion);
+    VIP_MIX_Move(nlayer, motion.x, motion.y);
 }
