@@ -29,6 +29,18 @@ enum INPUT_SOURCE {
 };
 
 // I2C master.
+
+// Bound of each wait of a transaction, in status loads. One byte is 9 bus
+// clocks: with prescaler 0x16 on the ~50 MHz FPGA clock the bus runs at
+// ~435 kHz, ~21 us a byte, while one status load over the lightweight bridge
+// takes ~200 ns, so a byte normally ends within ~100 loads. 20000 loads is
+// ~4 ms on the board, some 200 byte times, yet a codec that never answers
+// costs start-up only a few tens of milliseconds. A count rather than a clock
+// because a wait interrupted by the scheduler then cannot run out while the
+// byte is in fact going out, and because on the virtual board with fast
+// pacing the number of loads, and so the run, stays deterministic.
+inline constexpr unsigned OC_I2C_WAIT_POLLS = 20000;
+
 void oc_i2c_audio_init();
 int oc_i2c_audio_wr_reg(int reg, int data);
 int oc_i2c_audio_rd_reg(int reg);

@@ -1,0 +1,15 @@
+#pragma once
+// Owner of an open stdio stream. The players' routines borrow the raw FILE*;
+// the owner closes it when the playback that opened it ends, on every path.
+
+#include <cstdio>
+#include <memory>
+
+struct file_closer {
+    void operator()(FILE* fp) const {
+        if (fp) fclose(fp);
+    }
+};
+using unique_file = std::unique_ptr<FILE, file_closer>;
+
+inline unique_file open_file(const char* name, const char* mode) { return unique_file(fopen(name, mode)); }

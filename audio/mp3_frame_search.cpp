@@ -1,0 +1,60 @@
+// Frame header validation and the bounded search for the first frame.
+
+#include "audio/mp3_frame_search.h"
+
+#include <array>
+#include <cstring>
+
+#include "audio/mp3_tables.h"
+
+namespace {
+
+// True rates for frame lengths (the description's table prints 11024).
+constexpr std::array<std::array<uint32_t, 4>, 3> kTrueRate{{
+    {44100, 48000, 32000, 0},
+    {22050, 24000, 16000, 0},
+    {11025, 12000, 8000, 0},
+}};
+
+struct fields {
+    unsigned version, layer, bitrate, freq, padding;
+};
+
+fields fields_of(const unsigned char* p) {
+    return {(p[1] >> 3) & 3u, (p[1] >> 1) & 3u, (p[2] >> 4) & 15u, (p[2] >> 2) & 3u, (p[2] >> 1) & 1u};
+}
+
+bool same_stream(const unsigned char* a, const unsigned char* b) {
+    const fields x = fields_of(a), y = fields_of(b);
+    return x.version == y.version && x.layer == y.layer && x.freq == y.freq;
+}
+
+}  // namespace
+
+bool mp3_has_sync(const unsigned char* p) { return p[0] == 0xFF && (p[1] & 0xE0) == 0xE0; }
+
+uint32_t mp3_frame_length(const unsigned char* p) {
+    if (!mp3_has_sync(p)) return 0;
+    const fields f = fields_of(p);
+    if (f.version == 1 || f.layer == 0 || f.bitrate == 0 || f.bitrate == 15 || f.freq == 3) return 0;
+    const bool mpeg1 = f.version == 3;
+    const int column = f.layer == 3 ? 0 : f.layer == 2 ? 1 : 2;
+    const uint32_t bps = uint32_t(bitrate[mpeg1 ? 0 : 1][column][f.bitrate]) * 1000;
+    const uint32_t hz = kTrueRate[mpeg1 ? 0 : f.version == 2 ? 1 : 2][f.freq];
+    if (f.layer == 3) return (12 * bps / hz + f.padding) * 4;
+    const uint32_t slots = (f.layer == 1 && !mpeg1) ? 72 : 144;
+    return slots * bps / hz + f.padding;
+}
+
+long mp3_find_frame(const unsigned char* p, size_t n, bool ends_file) {
+    for (size_t i = 0; i + 4 <= n; ++i) {
+        const uint32_t len = mp3_frame_length(p + i);
+        if (len == 0) continue;
+        const size_t next = i + len;
+        if (next + 4 <= n && mp3_frame_length(p + next) != 0 && same_stream(p + i, p + next))
+            return static_cast<long>(i);
+        if (ends_file && (next == n || (next + 128 == n && memcmp(p + next, "TAG", 3) == 0)))
+            return static_cast<long>(i);
+    }
+    return -1;
+}

@@ -1,0 +1,155 @@
+// MP3 stream information: tags, the first frame header, the description and
+// the codec rate.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "audio/file_handle.h"
+#include "audio/mp3_frame_search.h"
+#include "audio/mp3_tables.h"
+#include "audio/mp3f.h"
+#include "audio/rate_choice.h"
+#include "hw/pause.h"
+
+mp3finfo finfo;
+
+namespace {
+
+// Copies a tag field up to its first NUL; `dst` is one longer than `n` and
+// already zero, so it stays NUL-terminated.
+void copy_field(char* dst, const char* src, size_t n) {
+    for (size_t i = 0; i < n && src[i] != '\0'; ++i) dst[i] = src[i];
+}
+
+int as_int(const unsigned char b[4]) {
+    return static_cast<int>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
+uint32_t syncsafe(const unsigned char size[4]) {
+    return uint32_t(size[0] & 0x7F) << 21 | uint32_t(size[1] & 0x7F) << 14 | uint32_t(size[2] & 0x7F) << 7 |
+           uint32_t(size[3] & 0x7F);
+}
+
+long file_length(FILE* fp) {
+    fseek(fp, 0, SEEK_END);
+    return ftell(fp);
+}
+
+// The first frame header at or after `from`, within the search bound. On
+// success fills `raw` with its bytes as read (the first in bits 0-7).
+bool search_header(FILE* fp, long from, long flen, int* raw) {
+    if (from >= flen) return false;
+    const long window = static_cast<long>(kMp3SearchBound + kMp3MaxFrame + 4);
+    const long want = flen - from < window ? flen - from : window;
+    std::vector<unsigned char> bytes(static_cast<size_t>(want));
+    fseek(fp, from, SEEK_SET);
+    const size_t got = fread(bytes.data(), 1, bytes.size(), fp);
+    const long at = mp3_find_frame(bytes.data(), got, from + static_cast<long>(got) == flen);
+    if (at < 0 || at > static_cast<long>(kMp3SearchBound)) return false;
+    *raw = as_int(&bytes[static_cast<size_t>(at)]);
+    return true;
+}
+
+}  // namespace
+
+uint32_t id3v2_audio_start(const unsigned char head[10], size_t have) {
+    if (have < 10 || memcmp(head, "ID3", 3) != 0) return 0;
+    return syncsafe(head + 6) + 10;
+}
+
+int bitremap(int oldval) {
+    // frameh keeps the first header byte in the top 8 bits of ival.
+    return static_cast<int>(__builtin_bswap32(static_cast<uint32_t>(oldval)));
+}
+
+void ptnmodmp3fino(pmp3finfo pf) {
+    const auto& h = pf->firstfh->bitpack;
+    const int bitratei1 = (h.version & 1) ? 0 : 1;
+    const int bitratei2 = (h.layer == 0 || h.layer == 3) ? 0 : h.layer == 1 ? 2 : 1;
+    const int samp_freqi1 = (h.version & 1) ? 0 : h.version == 2 ? 1 : 2;
+
+    const int sampfreq = samp_freq[samp_freqi1][h.samp_freq];
+    const int brate = bitrate_kbps(bitratei1, bitratei2, h.bitrate);
+    const int channel = h.channelmode == 3 ? 1 : 2;
+    pf->prechannel = channel;
+    pf->presampfreq = sampfreq;
+
+    puts("\n===================================================");
+    printf("File Name        : %s\n", pf->fname);
+    hw_usleep(500000);
+    puts("---------------------------------------------------");
+    puts("First Frame info : ");
+    printf("%s/t %s\n", versionp[h.version], layerp[h.layer]);
+    printf("Sample Frequency : %dhz\nBit Rate         : %dkbps\n", sampfreq, brate);
+    printf("Channel          : %d\nChanel mode      : %s\n", channel, channelmode[h.channelmode]);
+
+    set_rate_for(sampfreq);
+}
+
+int getmp3finfo(const char* filename) {
+    id3v1 tag;
+    memset(&tag, 0, sizeof tag);
+    frameh header;
+    header.ival = 0;  // what is described when no header could be read
+    memset(&finfo, 0, sizeof finfo);
+    finfo.fname = filename;
+
+    unique_file fp = open_file(filename, "r");
+    if (!fp) return 0;  // the caller has just opened it: nothing to describe
+
+    // Bytes a short read leaves unfilled stay zero.
+    id3v2h v2;
+    memset(&v2, 0, sizeof v2);
+    (void)fread(v2.header, 1, 3, fp.get());
+
+    long offset = -1;  // where the first header is expected; -1: nowhere
+    if (memcmp(v2.header, "ID3", 3) == 0) {
+        (void)fread(&v2.ver, 1, 1, fp.get());
+        (void)fread(&v2.rever, 1, 1, fp.get());
+        (void)fread(&v2.flag, 1, 1, fp.get());
+        (void)fread(v2.size, 1, 4, fp.get());
+        offset = static_cast<long>(syncsafe(v2.size)) + 10;
+        finfo.hasid3v2 = 1;
+    } else if (v2.header[0] == 0xFF) {
+        offset = 0;
+    } else {
+        fputs("Lost synchronization illegal mp3file\n", stderr);
+    }
+
+    const long flen = file_length(fp.get());
+    int raw = 0;
+    bool found = false;
+    if (offset >= 0) {
+        unsigned char b[4] = {0, 0, 0, 0};
+        fseek(fp.get(), offset, SEEK_SET);
+        (void)fread(b, 1, 4, fp.get());
+        raw = as_int(b);
+        // Bytes that begin with a sync are taken as they are, reserved
+        // values and all.
+        found = mp3_has_sync(b);
+    }
+    if (!found) found = search_header(fp.get(), offset < 0 ? 0 : offset, flen, &raw);
+
+    // A file too short to hold the tag area leaves it all zero.
+    if (flen >= static_cast<long>(sizeof tag)) {
+        fseek(fp.get(), -static_cast<long>(sizeof tag), SEEK_END);
+        (void)fread(tag.val, 1, sizeof tag, fp.get());
+    }
+
+    header.ival = static_cast<uint32_t>(bitremap(raw));
+    copy_field(finfo.title, tag.pack.title, 30);
+    copy_field(finfo.artist, tag.pack.artist, 30);
+    copy_field(finfo.year, tag.pack.year, 4);
+    copy_field(finfo.album, tag.pack.album, 30);
+    finfo.firstfh = &header;
+
+    if (found)
+        ptnmodmp3fino(&finfo);
+    else
+        fprintf(stderr, "No frame header found in %s, sample rate left as it was\n", filename);
+
+    finfo.firstfh = nullptr;  // it pointed into this frame
+    return 0;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Board time and pacing.
+//
+// realtime: board time is wall time since the board started; a register
+// access costs bus_ns of busy waiting, as the bridge does on the board.
+// fast: every thread that touches the board keeps its own board clock, which
+// moves only by what the thread does: register accesses (bus_ns each),
+// pauses, polls that wait for the FIFO or the I2C master, and frame selects,
+// which hold the video thread to the board's picture rate. A new thread
+// starts at its creator's time. The same inputs therefore give the same
+// board times, whatever the host's speed. A thread whose clock reaches the
+// stop time is held there for good.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <semaphore.h>
+
+#include "sim/settings.h"
+
+namespace sim {
+
+enum class thread_state : int { running, joining, at_stop, exited };
+
+struct thread_clock {
+    std::atomic<int64_t> now_ns{0};      // fast pace only
+    std::atomic<uint64_t> touches{0};    // register accesses and pauses, for idle detection
+    std::atomic<thread_state> state{thread_state::running};
+    int64_t last_picture_ns = INT64_MIN;  // the picture slot of the last frame select
+};
+
+struct board_clock {
+    board_pace pace = board_pace::realtime;
+    int64_t bus_ns = 200;
+    int64_t stop_ns = 0;        // 0: no stop
+    int64_t picture_ns = 40000000;
+    int64_t wall_origin_ns = 0;  // CLOCK_MONOTONIC at start
+    uint64_t generation = 0;     // tells one board's clocks from an earlier one's
+    sem_t* wake = nullptr;       // posted when a thread stops or exits
+
+    std::mutex mu;  // guards `threads`
+    std::vector<std::unique_ptr<thread_clock>> threads;
+};
+
+int64_t monotonic_ns();
+
+void clock_init(board_clock& c, const board_settings& s, sem_t* wake);
+// Before the board is taken down.
+void clock_release(board_clock& c);
+
+// The calling thread's clock, registered on first use.
+thread_clock& clock_self(board_clock& c);
+int64_t clock_now(const board_clock& c, const thread_clock& t);
+// The latest time any thread has reached.
+int64_t clock_latest(board_clock& c);
+
+// One register access. For the lightweight bridge the access costs bus_ns.
+// In fast pace, a thread past the stop time is held here.
+void clock_access(board_clock& c, thread_clock& t, bool costs);
+// A poll that finds the FIFO full or a transfer in progress: the thread's
+// time moves on to `until`, when the condition ends (fast pace; in realtime
+// the program's own polling spends the time).
+void clock_wait_until(board_clock& c, thread_clock& t, int64_t until);
+void clock_pause(board_clock& c, thread_clock& t, unsigned usec);
+// A frame select: holds the thread to the next picture slot and returns its
+// board time.
+int64_t clock_picture(board_clock& c, thread_clock& t);
+
+// For the thread wrapper: the creator's time, handed to the new thread.
+int64_t clock_creator_time(board_clock& c);
+void clock_inherit(int64_t start_ns);
+void clock_set_joining(board_clock& c, bool joining);
+
+// Never returns: the thread waits for the end of the run.
+[[noreturn]] void clock_hold_forever();
+
+}  // namespace sim

@@ -1,0 +1,43 @@
+#pragma once
+// Frame reader model: settings for two frames in main-bridge memory and the
+// choice of the one that is scanned out.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "hw/frame_reader_regs.h"
+
+namespace sim {
+
+struct frame_reader {
+    std::array<uint32_t, FR_REG_WORDS> regs{};
+    // A select right after the reader was started only picks the frame it
+    // starts on; later selects show pictures.
+    bool started_frame_chosen = false;
+};
+
+enum class fr_write_effect { none, start_frame, picture };
+
+void frame_reader_reset(frame_reader& fr);
+uint32_t frame_reader_read(const frame_reader& fr, unsigned word);
+fr_write_effect frame_reader_write(frame_reader& fr, unsigned word, uint32_t value);
+
+bool frame_reader_running(const frame_reader& fr);
+int frame_reader_active(const frame_reader& fr);  // 0 or 1
+
+struct frame_view {
+    const uint8_t* pixels = nullptr;  // BGR0, rows without gaps; null when nothing is scanned
+    int width = 0;
+    int height = 0;
+    size_t bytes() const { return size_t(width) * size_t(height) * 4; }
+};
+
+// The active frame as the reader fetches it from `memory` (the main-bridge
+// window). Empty when the reader is stopped or the frame lies outside memory.
+frame_view frame_reader_scan(const frame_reader& fr, std::span<const uint8_t> memory);
+// Same for frame 0 or 1 whatever is active.
+frame_view frame_reader_frame(const frame_reader& fr, int frame, std::span<const uint8_t> memory);
+
+}  // namespace sim

@@ -1,0 +1,32 @@
+#pragma once
+// Video mixer model: two layers placed on a 1920x1080 output picture.
+// Layer 2 is fed by the frame reader; layer 1 has no input on this board and
+// is drawn as an empty outlined placeholder.
+
+#include <array>
+#include <cstdint>
+
+#include "hw/mixer_regs.h"
+
+namespace sim {
+
+inline constexpr int MIX_OUT_WIDTH = 1920;
+inline constexpr int MIX_OUT_HEIGHT = 1080;
+// The size the placeholder of layer 1 is drawn at.
+inline constexpr int MIX_PLACEHOLDER_WIDTH = 640;
+inline constexpr int MIX_PLACEHOLDER_HEIGHT = 480;
+
+struct mixer {
+    std::array<uint32_t, MIX_WORDS> regs{};
+};
+
+void mixer_reset(mixer& m);
+uint32_t mixer_read(const mixer& m, unsigned word);
+void mixer_write(mixer& m, unsigned word, uint32_t value);
+
+bool mixer_running(const mixer& m);
+bool mixer_layer_enabled(const mixer& m, int layer);
+int mixer_layer_x(const mixer& m, int layer);
+int mixer_layer_y(const mixer& m, int layer);
+
+}  // namespace sim

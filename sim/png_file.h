@@ -1,0 +1,19 @@
+#pragma once
+// Writes 8-bit RGB pictures as PNG files (libpng).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct rgb_image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // rows without gaps, 3 bytes a pixel
+};
+
+bool png_write(const std::string& path, const rgb_image& image);
+
+}  // namespace sim

@@ -1,0 +1,53 @@
+#pragma once
+// Settings of the virtual board, taken from FLOAT_BOARD=virtual,key=value,...
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class board_pace { realtime, fast };
+
+// Faults a run can be given, to drive every failure path of the programs.
+struct board_faults {
+    bool open = false;      // opening the memory device fails
+    bool mmap = false;      // mapping the lightweight-bridge window fails
+    bool axi_mmap = false;  // mapping the main-bridge window fails
+    bool munmap = false;    // unmapping fails
+    bool thread = false;    // creating a thread fails with EAGAIN
+    bool i2c_busy = false;  // the I2C master's transfer bit stays set
+    bool fifo_full = false; // the sample FIFO never drains
+    // The codec stops acknowledging from this byte on (1 = every byte);
+    // 0 means it always acknowledges.
+    uint64_t i2c_nack_from = 0;
+};
+
+struct board_settings {
+    std::string out = "board-out";
+    board_pace pace = board_pace::realtime;
+    uint32_t bus_ns = 200;     // cost of one lightweight-bridge access
+    double stop_s = 0;         // 0: no stop
+    uint32_t snap = 25;        // snapshot every N shown pictures, 0 none
+    bool frames = false;       // append every shown picture to shown.bgr0
+    bool trace = false;        // every register access to trace.csv
+    uint32_t fifo_depth = 256; // sample pairs
+    uint32_t fps = 25;         // the board's picture rate: one frame select per period
+    bool strict = false;       // a bus error aborts the run
+    bool quiet = false;        // no start and end lines on standard error
+    board_faults fault;
+};
+
+// What FLOAT_BOARD asks for.
+enum class board_kind { hw, virt, invalid };
+
+struct board_choice {
+    board_kind kind = board_kind::invalid;
+    board_settings settings;
+    std::string error;  // why the value is invalid
+};
+
+// `value` is FLOAT_BOARD, or null when it is unset; `arm_build` picks the
+// default.
+board_choice parse_board_choice(const char* value, bool arm_build);
+
+// The accepted keys, for messages and documentation.
+std::string_view board_setting_keys();

@@ -1,0 +1,30 @@
+#pragma once
+// summary.json: the figures of a run and why it ended.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct run_summary {
+    uint64_t pictures_shown = 0;
+    uint64_t sample_pairs = 0;
+    uint64_t underruns = 0;
+    uint64_t overruns = 0;
+    uint64_t bus_errors = 0;
+    double board_seconds = 0;
+    std::array<uint16_t, 16> codec_registers{};
+    uint32_t dac_rate = 0;
+    std::string end;  // program, stop or signal
+    bool has_exit_status = false;
+    int exit_status = 0;
+    std::string pace;
+    std::vector<std::string> wav_files;
+    uint64_t snapshots = 0;
+};
+
+bool summary_write(const std::string& path, const run_summary& s);
+
+}  // namespace sim

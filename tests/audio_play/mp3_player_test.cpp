@@ -1,0 +1,167 @@
+// MP3 playback in process: what reaches the FIFO against an independent
+// decode, the console lines, the codec rate, and the FIFO wait.
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/mp3_frame_search.h"
+#include "audio/mp3f.h"
+#include "tests/audio_play/play_rig.h"
+
+namespace {
+
+struct played {
+    transcript t;
+    std::vector<int16_t> samples;  // the left channel, checked equal to the right
+    std::vector<int> rate_writes;
+};
+
+played play(const std::string& path) {
+    play_rig rig;
+    played p;
+    p.t = capture([&] { playamp3(path.c_str()); });
+    p.samples = mono_of(rig.pushes());
+    p.rate_writes = rig.codec_writes(8);
+    return p;
+}
+
+bool have_madplay() { return access("/usr/bin/madplay", X_OK) == 0; }
+
+size_t first_difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return i;
+}
+
+struct stream_case {
+    const char* file;
+    int reg8;
+};
+
+// The fixtures carry no encoder info frame, so the reference decodes the
+// same frames; a tag, zero padding or junk before the stream is skipped by
+// both.
+TEST(Mp3Player, PlaysTheFirstChannelOfEveryFrameOnBothOutputs) {
+    if (!have_madplay()) GTEST_SKIP() << "madplay is not installed";
+    const stream_case cases[] = {
+        {"s44_128.mp3", 0x22}, {"s44_320.mp3", 0x22},   {"s32_256.mp3", 0x1A},     {"s48_192.mp3", 0x02},
+        {"m24_64.mp3", 0x1E},  {"m8_16.mp3", 0x0E},     {"vbr.mp3", 0x22},         {"id3v1.mp3", 0x22},
+        {"id3v2_text.mp3", 0x22}, {"id3v2_picture.mp3", 0x22}, {"padded.mp3", 0x22}, {"tiny.mp3", 0x22},
+        {"truncated.mp3", 0x22},  {"damaged.mp3", 0x22}, {"junk.mp3", 0x22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        bool ok = false;
+        const std::vector<int16_t> want = madplay_first_channel(media(c.file), &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_FALSE(want.empty());
+        const played p = play(media(c.file));
+        EXPECT_EQ(p.samples.size(), want.size());
+        EXPECT_EQ(first_difference(p.samples, want), want.size()) << "first differing sample";
+        EXPECT_EQ(p.rate_writes, std::vector<int>{c.reg8});
+        EXPECT_EQ(p.t.err, std::string(c.file) == "junk.mp3" ? "Lost synchronization illegal mp3file\n" : "");
+    }
+}
+
+TEST(Mp3Player, EveryFrameOfAStreamYieldsItsSamples) {
+    // Frame counts from the headers themselves: nothing is lost at the end.
+    struct count_case {
+        const char* file;
+        size_t per_frame;
+        size_t header_bytes;  // bytes before the first frame
+    };
+    for (const count_case& c : {count_case{"s44_128.mp3", 1152, 0}, count_case{"m24_64.mp3", 576, 0},
+                                count_case{"tiny.mp3", 1152, 0}, count_case{"s44_320.mp3", 1152, 0}}) {
+        SCOPED_TRACE(c.file);
+        const auto file = file_bytes(media(c.file));
+        size_t frames = 0;
+        for (size_t at = c.header_bytes; at + 4 <= file.size();) {
+            const uint32_t len = mp3_frame_length(&file[at]);
+            ASSERT_NE(len, 0u) << "at " << at;
+            at += len;
+            ++frames;
+        }
+        EXPECT_EQ(play(media(c.file)).samples.size(), frames * c.per_frame);
+    }
+}
+
+TEST(Mp3Player, PrintsTheDescriptionThenPlays) {
+    const std::string path = media("s44_128.mp3");
+    const played p = play(path);
+    EXPECT_EQ(p.t.out,
+              "\n===================================================\n"
+              "File Name        : " + path + "\n"
+              "---------------------------------------------------\n"
+              "First Frame info : \n"
+              "MPEG1/t Layer3\n"
+              "Sample Frequency : 44100hz\n"
+              "Bit Rate         : 128kbps\n"
+              "Channel          : 2\n"
+              "Chanel mode      : Joint Stereo\n"
+              "[AUDIO] AUDIO_SetSampleRate...\r\n"
+              "set audio chip smaple rate 44100\n"
+              "Now palying...\n");
+    EXPECT_EQ(p.t.err, "");
+}
+
+TEST(Mp3Player, MissingAndUndecodableFiles) {
+    const std::string missing = testing::TempDir() + "no_such_file.mp3";
+    const played m = play(missing);
+    EXPECT_EQ(m.t.out, "");
+    EXPECT_EQ(m.t.err, "File " + missing + " can not open\n");
+    EXPECT_TRUE(m.samples.empty());
+    EXPECT_TRUE(m.rate_writes.empty());
+
+    // Under 128 bytes: described and playing starts, but there is no whole
+    // frame to decode.
+    const played s = play(media("under128.mp3"));
+    EXPECT_NE(s.t.out.find("Now palying...\n"), std::string::npos);
+    EXPECT_TRUE(s.samples.empty());
+}
+
+TEST(Mp3Player, ASilentChipIsReportedPerSampleAndPlaybackGoesOn) {
+    // output on its own with three samples and a FIFO that never has room.
+    play_rig rig;
+    rig.bus.responder = [](uint32_t addr) { return addr == 0xFF200214 ? 1u : 0u; };
+    mad_pcm pcm{};
+    pcm.channels = 2;
+    pcm.length = 3;
+    pcm.samples[0][0] = 0x08000000;
+    pcm.samples[0][1] = -0x10000000;
+    pcm.samples[0][2] = 0x1000;
+    pcm.samples[1][0] = 0x04000000;  // the second channel is not played
+    const transcript t = capture([&] { EXPECT_EQ(output(nullptr, nullptr, &pcm), MAD_FLOW_CONTINUE); });
+    EXPECT_EQ(t.out, "audio chip error...\naudio chip error...\naudio chip error...\n");
+    EXPECT_EQ(rig.fifo_polls(), 3u * 1025u);
+    EXPECT_EQ(rig.pushes(), (std::vector<pair16>{{16384, 16384}, {0x8000, 0x8000}, {1, 1}}));
+}
+
+TEST(Mp3Player, WaitsUpTo1024RetriesBeforeReporting) {
+    struct wait_case {
+        int full_polls;
+        size_t polls;
+        bool reported;
+    };
+    for (const wait_case& c : {wait_case{0, 1, false}, wait_case{1023, 1024, false}, wait_case{1024, 1025, true}}) {
+        SCOPED_TRACE(c.full_polls);
+        play_rig rig;
+        rig.bus.script[0xFF200214] = std::deque<uint32_t>(static_cast<size_t>(c.full_polls), 1u);
+        mad_pcm pcm{};
+        pcm.length = 1;
+        const transcript t = capture([&] { output(nullptr, nullptr, &pcm); });
+        EXPECT_EQ(rig.fifo_polls(), c.polls);
+        EXPECT_EQ(t.out, c.reported ? "audio chip error...\n" : "");
+        EXPECT_EQ(rig.pushes().size(), 1u);
+    }
+}
+
+TEST(Mp3Player, ErrorCallbackSkipsSilently) {
+    const transcript t = capture([] { EXPECT_EQ(error(nullptr, nullptr, nullptr), MAD_FLOW_CONTINUE); });
+    EXPECT_EQ(t.out + t.err, "");
+}
+
+}  // namespace

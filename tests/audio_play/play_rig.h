@@ -1,0 +1,73 @@
+#pragma once
+// In-process stand-in for the board around a player: a recording bus whose
+// FIFO always has room and whose I2C master always reports a finished,
+// acknowledged byte, pauses that only count, and readers that turn the bus
+// log back into what reached the DAC and the codec.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hw/pause.h"
+#include "tests/support/recording_bus.h"
+
+struct pair16 {
+    uint16_t left, right;
+    bool operator==(const pair16&) const = default;
+};
+
+struct play_rig {
+    recording_bus bus;
+    std::vector<unsigned> pauses;
+
+    play_rig();
+    ~play_rig();
+    play_rig(const play_rig&) = delete;
+    play_rig& operator=(const play_rig&) = delete;
+
+    // Sample pairs in the order they were pushed.
+    std::vector<pair16> pushes() const;
+    // Values written into one codec register, in order.
+    std::vector<int> codec_writes(int reg) const;
+    // Number of FIFO status polls.
+    size_t fifo_polls() const;
+
+   private:
+    hw_pause_ops pause_ops_{};
+};
+
+// What one call printed.
+struct transcript {
+    std::string out, err;
+};
+// Runs `fn` with standard output and standard error captured.
+template <class F>
+transcript capture(F&& fn);
+
+std::string media(const std::string& name);  // path of a committed fixture
+std::vector<unsigned char> file_bytes(const std::string& path);
+// Writes `bytes` to a fresh file in the test's temporary folder.
+std::string temp_file(const std::string& name, const std::vector<unsigned char>& bytes);
+
+// First channel of an independent decode (madplay: no dither, 16 bits).
+// Sets `ok` false when madplay cannot be run.
+std::vector<int16_t> madplay_first_channel(const std::string& mp3, bool* ok);
+
+// Left samples of pairs whose two channels must be equal.
+std::vector<int16_t> mono_of(const std::vector<pair16>& pairs);
+
+#include <gtest/gtest.h>
+
+template <class F>
+transcript capture(F&& fn) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    fn();
+    fflush(stdout);
+    fflush(stderr);
+    transcript t;
+    t.out = testing::internal::GetCapturedStdout();
+    t.err = testing::internal::GetCapturedStderr();
+    return t;
+}

@@ -1,0 +1,124 @@
+// The decode loop over clean streams: every picture shown once, in order,
+// matching an independent decoder; double buffering, window steps and the
+// console lines of a pass.
+
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/main.h"
+#include "tests/video/harness.h"
+#include "tests/video/reference.h"
+
+namespace {
+
+struct clean_stream {
+    const char* file;
+    bool interlaced;
+    const char* notice;  // the size notice line, or null for 640x480
+};
+
+void PrintTo(const clean_stream& s, std::ostream* os) { *os << s.file; }
+
+class CleanStream : public testing::TestWithParam<clean_stream> {};
+
+const std::string sequence_line_640 = "[FRAME 0] state=STATE_SEQUENCE(1), pixels=307200(640x480)\r\n";
+const std::string picture_lines = "h2p rate=#MB/s\r\ndecode frame rate=#\r\ntotal frame rate=#\r\n";
+
+std::string repeat(const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+TEST_P(CleanStream, ShowsEveryPictureOnceInOrderMatchingAReference) {
+    const clean_stream& s = GetParam();
+    const std::string path = media(s.file);
+    const decode_run run = decode_file(path);
+    const std::vector<picture> ref = reference_pictures(path, s.interlaced);
+
+    ASSERT_GT(ref.size(), 1u);
+    EXPECT_EQ(static_cast<int>(run.shown.size()), probe_picture_count(path));
+    ASSERT_EQ(run.shown.size(), ref.size());
+    for (size_t i = 0; i < run.shown.size(); ++i) {
+        const double own = psnr(run.shown[i], ref[i]);
+        EXPECT_GE(own, 44.0) << "picture " << i;
+        // Sampled PSNR against every other reference picture: picture i must
+        // match reference i better than any neighbour.
+        const double own_sampled = psnr(run.shown[i], ref[i], 7);
+        for (size_t j = 0; j < ref.size(); ++j) {
+            if (j == i) continue;
+            EXPECT_LT(psnr(run.shown[i], ref[j], 7), own_sampled - 6.0) << "picture " << i << " vs reference " << j;
+        }
+        // The fourth byte of every pixel is 0.
+        bool zero = true;
+        for (size_t px = 0; px < FRAME_PIXELS && zero; ++px) zero = run.shown[i][px * 4 + 3] == 0;
+        EXPECT_TRUE(zero) << "picture " << i;
+    }
+}
+
+TEST_P(CleanStream, AlternatesFrameBuffersAndStepsTheWindowOncePerPicture) {
+    const decode_run run = decode_file(media(GetParam().file), 2, false);
+    ASSERT_FALSE(run.selects.empty());
+    ASSERT_EQ(run.selects.size() % 2, 0u) << "both passes show the same pictures";
+    const size_t per_pass = run.selects.size() / 2;
+    for (size_t i = 0; i < run.selects.size(); ++i)
+        EXPECT_EQ(run.selects[i], (i % per_pass) % 2) << "select " << i << ": every pass starts at frame 0";
+
+    // Per picture, in this order: the window step (4 mixer stores), then the
+    // frame select. Nothing else touches the bus.
+    ASSERT_EQ(run.log.size(), run.selects.size() * 5);
+    for (size_t i = 0; i < run.selects.size(); ++i) {
+        const bus_access* a = &run.log[i * 5];
+        EXPECT_EQ(a[0], W(MIX_CONTROL, 0));
+        EXPECT_EQ(a[1].addr, MIX_LAYER2_X);
+        EXPECT_EQ(a[2].addr, MIX_LAYER2_Y);
+        EXPECT_EQ(a[3], W(MIX_CONTROL, 1));
+        EXPECT_EQ(a[4], W(FR_ACTIVE_FRAME, run.selects[i]));
+    }
+    const motion_state now = MPEG_MoveState();
+    EXPECT_EQ(run.log[run.log.size() - 4].value, static_cast<uint32_t>(now.x));
+    EXPECT_EQ(run.log[run.log.size() - 3].value, static_cast<uint32_t>(now.y));
+}
+
+TEST_P(CleanStream, PrintsTheSequenceLineThenThreeLinesPerPicture) {
+    const clean_stream& s = GetParam();
+    const decode_run run = decode_file(media(s.file), 2, false);
+    const size_t per_pass = run.selects.size() / 2;
+    std::string pass;
+    if (!s.notice) {
+        pass = sequence_line_640;
+    } else {
+        // The sequence line gives the decoder's buffer size; the notice the
+        // picture's own.
+        const auto nl = run.out.find("\r\n");
+        ASSERT_NE(nl, std::string::npos);
+        pass = run.out.substr(0, nl + 2) + s.notice;
+        EXPECT_EQ(pass.rfind("[FRAME 0] state=STATE_SEQUENCE(1), pixels=", 0), 0u) << pass;
+    }
+    pass += repeat(picture_lines, per_pass);
+    EXPECT_EQ(mask_figures(run.out), pass + pass);
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, CleanStream,
+    testing::Values(
+        clean_stream{"m2v_640x480.m2v", false, nullptr}, clean_stream{"m2v_640x480_end.m2v", false, nullptr},
+        clean_stream{"m1v_640x480.m1v", false, nullptr}, clean_stream{"m2v_lowdelay.m2v", false, nullptr},
+        clean_stream{"m2v_two_sequences.m2v", false, nullptr},
+        clean_stream{"m2v_interlaced.m2v", true, nullptr},
+        clean_stream{"m2v_320x240.m2v", false,
+                     "[FRAME 0] picture 320x240 is not 640x480: shown top-left, cropped or padded with black\r\n"},
+        clean_stream{"m2v_720x576.m2v", false,
+                     "[FRAME 0] picture 720x576 is not 640x480: shown top-left, cropped or padded with black\r\n"},
+        clean_stream{"m2v_650x490.m2v", false,
+                     "[FRAME 0] picture 650x490 is not 640x480: shown top-left, cropped or padded with black\r\n"}),
+    [](const testing::TestParamInfo<clean_stream>& info) {
+        std::string name = info.param.file;
+        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });
+
+}  // namespace

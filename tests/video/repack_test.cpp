@@ -1,0 +1,80 @@
+// The repack kernels give the same bytes as the plain loop for every pixel
+// count, and the plain loop gives B,G,R,0.
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "video/repack.h"
+
+namespace {
+
+struct kernel {
+    const char* name;
+    repack_fn fn;
+    bool runs_here;
+};
+
+std::vector<kernel> kernels() {
+    std::vector<kernel> out{{"dispatch", repack_rgb24_to_bgr0, true}};
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    out.push_back({"ssse3", repack_ssse3, __builtin_cpu_supports("ssse3") != 0});
+    out.push_back({"avx2", repack_avx2, __builtin_cpu_supports("avx2") != 0});
+#endif
+#if defined(__ARM_NEON)
+    out.push_back({"neon", repack_neon, true});
+#endif
+    return out;
+}
+
+TEST(Repack, ScalarGivesBlueGreenRedZero) {
+    const uint8_t src[6] = {0x12, 0x34, 0x56, 0xFF, 0x00, 0x80};
+    uint8_t dst[8];
+    std::memset(dst, 0xAA, sizeof dst);
+    repack_scalar(src, dst, 2);
+    const uint8_t want[8] = {0x56, 0x34, 0x12, 0x00, 0x80, 0x00, 0xFF, 0x00};
+    EXPECT_EQ(std::memcmp(dst, want, sizeof dst), 0);
+    uint32_t word;
+    std::memcpy(&word, dst, 4);
+    EXPECT_EQ(word, 0x00123456u);
+}
+
+TEST(Repack, KernelsMatchScalarForEveryCount) {
+    std::mt19937 rng(7);
+    std::vector<size_t> counts;
+    for (size_t n = 0; n <= 70; ++n) counts.push_back(n);
+    for (size_t n : {255u, 256u, 257u, 639u, 640u, 650u, 307199u, 307200u}) counts.push_back(n);
+    for (const kernel& k : kernels()) {
+        if (!k.runs_here) {
+            std::printf("kernel %s not supported here, skipped\n", k.name);
+            continue;
+        }
+        for (size_t n : counts) {
+            // Exactly sized buffers: a kernel that reads or writes past the
+            // end is caught by the sanitizer build.
+            std::vector<uint8_t> src(n * 3);
+            for (auto& b : src) b = static_cast<uint8_t>(rng());
+            std::vector<uint8_t> want(n * 4, 0xAA), got(n * 4, 0x55);
+            repack_scalar(src.data(), want.data(), n);
+            k.fn(src.data(), got.data(), n);
+            ASSERT_EQ(got, want) << k.name << " with " << n << " pixels";
+        }
+    }
+}
+
+TEST(Repack, DispatchUsesTheBestKernelOfThisProcessor) {
+    const repack_kernel chosen = repack_selected();
+#if defined(__x86_64__) || defined(__i386__)
+    const char* best = __builtin_cpu_supports("avx2") ? "avx2" : __builtin_cpu_supports("ssse3") ? "ssse3" : "scalar";
+#elif defined(__ARM_NEON)
+    const char* best = "neon";
+#else
+    const char* best = "scalar";
+#endif
+    EXPECT_STREQ(chosen.name, best);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// One pass of the video: libmpeg2 decodes the file into pool buffers as
+// packed RGB; each shown picture is repacked into the staging picture,
+// copied into the frame buffer not on screen, the window takes one step and
+// the frame reader is switched to the buffer just written.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "app/main.h"
+#include "video/alloc.h"
+#include "video/decoder.h"
+#include "video/mpeg.h"
+#include "video/sequence_limits.h"
+#include "video/stage.h"
+#include "video/timing.h"
+
+extern "C" {
+#include <mpeg2dec/mpeg2convert.h>
+}
+
+namespace {
+
+constexpr size_t buffer_size = 307200;
+constexpr size_t nFrameSize = FRAME_BYTES;
+constexpr int lent_at_sequence = 4;
+
+// Everything one call works with; it lives on the call's stack.
+struct decode_pass {
+    int ID;
+    mpeg2dec_t* decoder;
+    const mpeg2_info_t* info;
+    mpeg_frame_buffer* fbuf;
+    mpeg_frame_buffer* current_fbuf;
+    uint8_t* pFrame_xRGB;
+    volatile uint32_t* frame0;
+    volatile uint32_t* frame1;
+    int nActiveFrame;
+    uint32_t time_start;
+    bool bShowInfo;
+    bool bSizeNoticeShown;
+    bool bRefusalShown;
+    picture_geometry geometry;
+    // End of the input range last handed to the decoder.
+    uint8_t* fed_end;
+};
+
+// Releases the pool's picture buffers however the call ends.
+struct pool_release {
+    mpeg_frame_buffer* fbuf;
+    ~pool_release() { free_fbuf(fbuf); }
+};
+
+void feed(decode_pass& p, uint8_t* start, uint8_t* end) {
+    mpeg2_buffer(p.decoder, start, end);
+    p.fed_end = end;
+}
+
+// Makes the decoder forget its sequence and look for the next sequence
+// header in the input it has not used yet. After this no picture is decoded
+// until a sequence start has lent it new buffers.
+void restart_at_next_sequence(decode_pass& p) {
+    const int unused = mpeg2_getpos(p.decoder);
+    mpeg2_reset(p.decoder, 1);
+    feed(p, p.fed_end - unused, p.fed_end);
+}
+
+void lend(decode_pass& p) {
+    p.current_fbuf = get_fbuf(p.fbuf);
+    mpeg2_set_buf(p.decoder, p.current_fbuf->buf, p.current_fbuf);
+}
+
+void on_sequence(decode_pass& p) {
+    const mpeg2_sequence_t* seq = p.info->sequence;
+    if (!sequence_fits(seq->width, seq->height) || seq->picture_width == 0 || seq->picture_height == 0) {
+        // Refused: no buffer is allocated or lent for it, and its pictures
+        // are skipped. The pass goes on with the next sequence of the file,
+        // if there is one. Once per pass, since the file loops for ever.
+        if (!p.bRefusalShown) {
+            fprintf(stderr, "[FRAME %d] refused a sequence of %ux%u pictures (larger than %ux%u or a frame buffer); its pictures are skipped\n",
+                    p.ID, seq->picture_width, seq->picture_height, MPEG_MAX_WIDTH, MPEG_MAX_HEIGHT);
+            p.bRefusalShown = true;
+        }
+        restart_at_next_sequence(p);
+        return;
+    }
+
+    mpeg2_convert(p.decoder, mpeg2convert_rgb24, nullptr);
+    mpeg2_custom_fbuf(p.decoder, 1);
+    const int pixels = static_cast<int>(seq->width * seq->height);
+    if (p.bShowInfo) {
+        printf("[FRAME %d] state=STATE_SEQUENCE(%d), pixels=%d(%dx%d)\r\n", p.ID, STATE_SEQUENCE, pixels,
+               static_cast<int>(seq->width), static_cast<int>(seq->height));
+        p.bShowInfo = false;
+    }
+    if ((seq->picture_width != FRAME_WIDTH || seq->picture_height != FRAME_HEIGHT) && !p.bSizeNoticeShown) {
+        printf("[FRAME %d] picture %ux%u is not %dx%d: shown top-left, cropped or padded with black\r\n", p.ID,
+               seq->picture_width, seq->picture_height, FRAME_WIDTH, FRAME_HEIGHT);
+        p.bSizeNoticeShown = true;
+    }
+    p.geometry = {seq->width, seq->height, seq->picture_width, seq->picture_height};
+
+    for (int i = 0; i < MPEG_POOL_SLOTS; ++i) {
+        mpeg_frame_buffer& slot = p.fbuf[i];
+        free(slot.buf[0]);
+        slot.buf[0] = static_cast<uint8_t*>(mpeg_calloc(static_cast<size_t>(pixels) * 3));
+        if (!slot.buf[0]) {
+            fprintf(stderr, "[FRAME %d] Could not allocate an output buffer 'fbuf[%d].buffer'.\n", p.ID, i);
+            exit(1);
+        }
+        slot.used = false;
+    }
+    for (int i = 0; i < lent_at_sequence; ++i) lend(p);
+}
+
+void show_picture(decode_pass& p, const uint8_t* rgb) {
+    stage_picture(rgb, p.geometry, std::span<uint8_t, nFrameSize>(p.pFrame_xRGB, nFrameSize));
+    const uint32_t time_decode_elapsed = tick_interval(get_tick_count(), static_cast<int32_t>(p.time_start));
+
+    const uint32_t time_h2f_start = static_cast<uint32_t>(get_tick_count());
+    // The frame buffers are plain memory to the frame reader: one block copy,
+    // not a word-by-word volatile store.
+    volatile uint32_t* target = p.nActiveFrame == 0 ? p.frame0 : p.frame1;
+    memcpy(const_cast<uint32_t*>(target), p.pFrame_xRGB, nFrameSize);
+    const uint32_t time_h2f_elapsed = tick_interval(get_tick_count(), static_cast<int32_t>(time_h2f_start));
+    if (time_h2f_elapsed != 0) printf("h2p rate=%.3fMB/s\r\n", h2p_rate(nFrameSize, time_h2f_elapsed));
+
+    MPEG_Move();
+    VIP_FR0_SetActiveFrame(p.nActiveFrame);
+    p.nActiveFrame = p.nActiveFrame == 1 ? 0 : 1;
+
+    if (time_decode_elapsed != 0) printf("decode frame rate=%.3f\r\n", frame_rate(time_decode_elapsed));
+    const uint32_t time_elapsed = tick_interval(get_tick_count(), static_cast<int32_t>(p.time_start));
+    if (time_elapsed != 0) printf("total frame rate=%.3f\r\n", frame_rate(time_elapsed));
+    p.time_start = static_cast<uint32_t>(get_tick_count());
+}
+
+void on_picture_finished(decode_pass& p, mpeg2_state_t state) {
+    if (p.info->display_fbuf) show_picture(p, p.info->display_fbuf->buf[0]);
+    if (p.info->discard_fbuf) static_cast<mpeg_frame_buffer*>(p.info->discard_fbuf->id)->used = false;
+    if (state == STATE_SLICE) return;
+
+    free_fbuf(p.fbuf);
+    // After STATE_INVALID_END the decoder goes straight on to the new
+    // sequence. After STATE_END it would accept a group of pictures without
+    // a new sequence header and decode it into the buffers just released;
+    // make it wait for a sequence header instead.
+    if (state == STATE_END) restart_at_next_sequence(p);
+}
+
+}  // namespace
+
+void mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0, volatile uint32_t* frame1) {
+    mpeg_frame_buffer fbuf[MPEG_POOL_SLOTS] = {};
+
+    const byte_block buffer(static_cast<unsigned char*>(mpeg_calloc(buffer_size)));
+    if (!buffer) {
+        printf("[FRAME %d] failed to allocation memory for 'buffer'\r\n", ID);
+        return;
+    }
+    const byte_block pFrame_xRGB(static_cast<unsigned char*>(mpeg_calloc(nFrameSize)));
+    if (!pFrame_xRGB) {
+        printf("[FRAME %d] failed to allocation memory for 'pFrame_xRGB'\r\n", ID);
+        return;
+    }
+    // Declared before the decoder, so that the pool's buffers are released
+    // only once the decoder that may point into them is closed.
+    const pool_release pool{fbuf};
+    const decoder_handle decoder = open_decoder();
+    if (!decoder) {
+        fprintf(stderr, "[FRAME %d] Could not allocate a decoder object.\n", ID);
+        exit(1);
+    }
+
+    decode_pass p{};
+    p.ID = ID;
+    p.decoder = decoder.get();
+    p.info = mpeg2_info(p.decoder);
+    p.fbuf = fbuf;
+    p.pFrame_xRGB = pFrame_xRGB.get();
+    p.frame0 = frame0;
+    p.frame1 = frame1;
+    p.nActiveFrame = 0;
+    p.bShowInfo = true;
+
+    // At the end of the file the decoder still holds the last pictures in
+    // display order; a sequence end code makes it hand them out.
+    uint8_t sequence_end[4] = {0x00, 0x00, 0x01, 0xB7};
+    bool bEndFed = false;
+    size_t size = SIZE_MAX;
+    p.time_start = static_cast<uint32_t>(get_tick_count());
+    while (size != 0) {
+        const mpeg2_state_t state = mpeg2_parse(p.decoder);
+        switch (state) {
+            case STATE_BUFFER:
+                if (bEndFed) {
+                    size = 0;
+                    break;
+                }
+                size = fread(buffer.get(), 1, buffer_size, mpgfile);
+                if (size > 0) {
+                    feed(p, buffer.get(), buffer.get() + size);
+                } else {
+                    feed(p, sequence_end, sequence_end + sizeof sequence_end);
+                    bEndFed = true;
+                    size = sizeof sequence_end;
+                }
+                break;
+            case STATE_SEQUENCE:
+                on_sequence(p);
+                break;
+            case STATE_PICTURE:
+                lend(p);
+                break;
+            case STATE_SLICE:
+            case STATE_END:
+            case STATE_INVALID_END:
+                on_picture_finished(p, state);
+                break;
+            default:
+                break;
+        }
+    }
+}

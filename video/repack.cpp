@@ -1,0 +1,112 @@
+// Pixel repack kernels and the choice between them.
+//
+// The plain loop is what gcc cannot vectorise well: at -O3 -mssse3 it reports
+// the loop as vectorised and then runs it several times slower than scalar,
+// because every byte goes through its own shuffle and spill. The x86 kernels
+// below are written with one byte shuffle per 4 pixels instead; they are
+// compiled with target attributes so that the rest of the build keeps the
+// baseline instruction set, and chosen once at start-up from CPUID.
+
+#include "video/repack.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+void repack_scalar(const uint8_t* src, uint8_t* dst, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        dst[3] = 0;
+        src += 3;
+        dst += 4;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Shuffle for 4 pixels (12 source bytes) into 16 destination bytes; an index
+// with the top bit set gives 0, which fills the fourth byte of each pixel.
+#define REPACK_SHUFFLE 2, 1, 0, -128, 5, 4, 3, -128, 8, 7, 6, -128, 11, 10, 9, -128
+
+__attribute__((target("ssse3"))) void repack_ssse3(const uint8_t* src, uint8_t* dst, size_t pixels) {
+    const __m128i shuffle = _mm_setr_epi8(REPACK_SHUFFLE);
+    size_t i = 0;
+    // 16 pixels per round: four 16-byte loads cover 48 source bytes exactly,
+    // so no load reaches past the last pixel of the round.
+    for (; i + 16 <= pixels; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+        // Realign so that each register starts at a pixel: pixels 0-3 at a,
+        // 4-7 at a+12, 8-11 at b+8 (=src+24), 12-15 at c+4 (=src+36).
+        const __m128i p0 = a;
+        const __m128i p1 = _mm_alignr_epi8(b, a, 12);
+        const __m128i p2 = _mm_alignr_epi8(c, b, 8);
+        const __m128i p3 = _mm_srli_si128(c, 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(p0, shuffle));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_shuffle_epi8(p1, shuffle));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), _mm_shuffle_epi8(p2, shuffle));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 48), _mm_shuffle_epi8(p3, shuffle));
+        src += 48;
+        dst += 64;
+    }
+    repack_scalar(src, dst, pixels - i);
+}
+
+__attribute__((target("avx2"))) void repack_avx2(const uint8_t* src, uint8_t* dst, size_t pixels) {
+    // 16 pixels per round, two 128-bit lanes of 4 pixels in each register.
+    // The last lane is loaded from src+32 rather than src+36 so that no load
+    // reaches past the round's 48 bytes; its shuffle skips the 4 extra bytes.
+    const __m256i shuffle01 = _mm256_setr_epi8(REPACK_SHUFFLE, REPACK_SHUFFLE);
+    const __m256i shuffle23 = _mm256_setr_epi8(REPACK_SHUFFLE, 6, 5, 4, -128, 9, 8, 7, -128, 12, 11, 10,
+                                               -128, 15, 14, 13, -128);
+    size_t i = 0;
+    for (; i + 16 <= pixels; i += 16) {
+        const __m256i p01 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(src + 12),
+                                                reinterpret_cast<const __m128i*>(src));
+        const __m256i p23 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(src + 32),
+                                                reinterpret_cast<const __m128i*>(src + 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_shuffle_epi8(p01, shuffle01));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_shuffle_epi8(p23, shuffle23));
+        src += 48;
+        dst += 64;
+    }
+    repack_scalar(src, dst, pixels - i);
+}
+
+#undef REPACK_SHUFFLE
+
+namespace {
+repack_kernel choose_kernel() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return {"avx2", repack_avx2};
+    if (__builtin_cpu_supports("ssse3")) return {"ssse3", repack_ssse3};
+    return {"scalar", repack_scalar};
+}
+}  // namespace
+
+#else
+
+namespace {
+repack_kernel choose_kernel() {
+#if defined(__ARM_NEON)
+    return {"neon", repack_neon};
+#else
+    return {"scalar", repack_scalar};
+#endif
+}
+}  // namespace
+
+#endif
+
+repack_kernel repack_selected() {
+    static const repack_kernel chosen = choose_kernel();
+    return chosen;
+}
+
+void repack_rgb24_to_bgr0(const uint8_t* src, uint8_t* dst, size_t pixels) {
+    static const repack_fn fn = repack_selected().fn;
+    fn(src, dst, pixels);
+}
