@@ -74,8 +74,10 @@ TEST(Startup, UnmapFailureAtTheEndOfFloatshow) {
     // so floatshow reaches its end at once.
     proc_result r = run_program({kShow}, {dir.board(",fault=munmap")}, dir.path, 60);
     EXPECT_EQ(r.status, 1) << r.err;
-    ASSERT_GE(r.out.size(), 28u);
-    EXPECT_EQ(r.out.substr(r.out.size() - 28), "ERROR: munmap() failed...\n");
+    EXPECT_EQ(r.out, kStartupLines +
+                         "play v1_640x480.m2v...\r\n"
+                         "Could not open file v1_640x480.m2v \n"
+                         "ERROR: munmap() failed...\n");
 }
 
 TEST(Startup, ThreadCreationFailure) {
