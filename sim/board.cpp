@@ -321,11 +321,11 @@ run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_
 
 void print_end_line(const virtual_board& b, const run_summary& s) {
     if (b.settings.quiet) return;
-    std::string why = s.end == "program" ? "the program ended (status " + std::to_string(s.exit_status) + ")"
-                      : s.end == "stop"  ? "stop"
-                                         : "a signal";
+    const std::string why = s.end == "program" ? "the program ended (status " + std::to_string(s.exit_status) + ")"
+                            : s.end == "stop"  ? "stopped"
+                                               : "ended by a signal";
     fprintf(stderr,
-            "virtual board: run ended by %s after %.3f s of board time: %llu pictures, %llu sample pairs, "
+            "virtual board: %s after %.3f s of board time: %llu pictures, %llu sample pairs, "
             "%llu underruns, %llu overruns, %llu bus errors; captures in %s\n",
             why.c_str(), s.board_seconds, static_cast<unsigned long long>(s.pictures_shown),
             static_cast<unsigned long long>(s.sample_pairs), static_cast<unsigned long long>(s.underruns),

@@ -82,11 +82,12 @@ std::string_view i2c_register(unsigned word, bool is_write) {
 
 bus_target bus_decode(uint32_t phys) {
     if (phys & 3) return {};
-    if (phys >= AXI_BASE && uint64_t(phys) < uint64_t(AXI_BASE) + AXI_SPAN)
-        return {block_id::memory, (phys - AXI_BASE) / 4};
     for (const auto& b : kBlocks) {
         if (phys >= b.base && phys < b.base + 4 * b.words) return {b.block, (phys - b.base) / 4};
     }
+    // The main-bridge window's last 64 MiB are the lightweight bridge's
+    // addresses: memory ends where the bridge begins.
+    if (phys >= AXI_BASE && phys < HW_REGS_BASE) return {block_id::memory, (phys - AXI_BASE) / 4};
     return {};
 }
 

@@ -133,7 +133,9 @@ void clock_access(board_clock& c, thread_clock& t, bool costs) {
 }
 
 void clock_wait_until(board_clock& c, thread_clock& t, int64_t until) {
-    if (c.pace != board_pace::fast) return;
+    // A condition that never ends costs the poll its access time only, so
+    // that the program's poll bound runs out as on the board.
+    if (c.pace != board_pace::fast || until == INT64_MAX) return;
     if (until > t.now_ns.load(std::memory_order_relaxed)) t.now_ns.store(until, std::memory_order_relaxed);
 }
 

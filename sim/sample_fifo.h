@@ -7,6 +7,7 @@
 // however long the board was left alone.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -73,12 +73,15 @@ void lend(decode_pass& p) {
 
 void on_sequence(decode_pass& p) {
     const mpeg2_sequence_t* seq = p.info->sequence;
-    if (!sequence_fits(seq->width, seq->height) || seq->picture_width == 0 || seq->picture_height == 0) {
+    if (!sequence_fits(seq->width, seq->height) || seq->picture_width == 0 ||
+        seq->picture_height == 0) {
         // Refused: no buffer is allocated or lent for it, and its pictures
         // are skipped. The pass goes on with the next sequence of the file,
         // if there is one. Once per pass, since the file loops for ever.
         if (!p.bRefusalShown) {
-            fprintf(stderr, "[FRAME %d] refused a sequence of %ux%u pictures (larger than %ux%u or a frame buffer); its pictures are skipped\n",
+            fprintf(stderr,
+                    "[FRAME %d] refused a sequence of %ux%u pictures (larger than %ux%u or a frame "
+                    "buffer); its pictures are skipped\n",
                     p.ID, seq->picture_width, seq->picture_height, MPEG_MAX_WIDTH, MPEG_MAX_HEIGHT);
             p.bRefusalShown = true;
         }
@@ -90,13 +93,16 @@ void on_sequence(decode_pass& p) {
     mpeg2_custom_fbuf(p.decoder, 1);
     const int pixels = static_cast<int>(seq->width * seq->height);
     if (p.bShowInfo) {
-        printf("[FRAME %d] state=STATE_SEQUENCE(%d), pixels=%d(%dx%d)\r\n", p.ID, STATE_SEQUENCE, pixels,
-               static_cast<int>(seq->width), static_cast<int>(seq->height));
+        printf("[FRAME %d] state=STATE_SEQUENCE(%d), pixels=%d(%dx%d)\r\n", p.ID, STATE_SEQUENCE,
+               pixels, static_cast<int>(seq->width), static_cast<int>(seq->height));
         p.bShowInfo = false;
     }
-    if ((seq->picture_width != FRAME_WIDTH || seq->picture_height != FRAME_HEIGHT) && !p.bSizeNoticeShown) {
-        printf("[FRAME %d] picture %ux%u is not %dx%d: shown top-left, cropped or padded with black\r\n", p.ID,
-               seq->picture_width, seq->picture_height, FRAME_WIDTH, FRAME_HEIGHT);
+    if ((seq->picture_width != FRAME_WIDTH || seq->picture_height != FRAME_HEIGHT) &&
+        !p.bSizeNoticeShown) {
+        printf(
+            "[FRAME %d] picture %ux%u is not %dx%d: shown top-left, cropped or padded with "
+            "black\r\n",
+            p.ID, seq->picture_width, seq->picture_height, FRAME_WIDTH, FRAME_HEIGHT);
         p.bSizeNoticeShown = true;
     }
     p.geometry = {seq->width, seq->height, seq->picture_width, seq->picture_height};
@@ -106,7 +112,8 @@ void on_sequence(decode_pass& p) {
         free(slot.buf[0]);
         slot.buf[0] = static_cast<uint8_t*>(mpeg_calloc(static_cast<size_t>(pixels) * 3));
         if (!slot.buf[0]) {
-            fprintf(stderr, "[FRAME %d] Could not allocate an output buffer 'fbuf[%d].buffer'.\n", p.ID, i);
+            fprintf(stderr, "[FRAME %d] Could not allocate an output buffer 'fbuf[%d].buffer'.\n",
+                    p.ID, i);
             exit(1);
         }
         slot.used = false;
@@ -116,37 +123,41 @@ void on_sequence(decode_pass& p) {
 
 void show_picture(decode_pass& p, const uint8_t* rgb) {
     stage_picture(rgb, p.geometry, std::span<uint8_t, nFrameSize>(p.pFrame_xRGB, nFrameSize));
-    const uint32_t time_decode_elapsed = tick_interval(get_tick_count(), static_cast<int32_t>(p.time_start));
+    const uint32_t time_decode_elapsed =
+        tick_interval(get_tick_count(), static_cast<int32_t>(p.time_start));
 
     const uint32_t time_h2f_start = static_cast<uint32_t>(get_tick_count());
     // The frame buffers are plain memory to the frame reader: one block copy,
     // not a word-by-word volatile store.
     volatile uint32_t* target = p.nActiveFrame == 0 ? p.frame0 : p.frame1;
     memcpy(const_cast<uint32_t*>(target), p.pFrame_xRGB, nFrameSize);
-    const uint32_t time_h2f_elapsed = tick_interval(get_tick_count(), static_cast<int32_t>(time_h2f_start));
-    if (time_h2f_elapsed != 0) printf("h2p rate=%.3fMB/s\r\n", h2p_rate(nFrameSize, time_h2f_elapsed));
+    const uint32_t time_h2f_elapsed =
+        tick_interval(get_tick_count(), static_cast<int32_t>(time_h2f_start));
+    if (time_h2f_elapsed != 0)
+        printf("h2p rate=%.3fMB/s\r\n", h2p_rate(nFrameSize, time_h2f_elapsed));
 
     MPEG_Move();
     VIP_FR0_SetActiveFrame(p.nActiveFrame);
     p.nActiveFrame = p.nActiveFrame == 1 ? 0 : 1;
 
-    if (time_decode_elapsed != 0) printf("decode frame rate=%.3f\r\n", frame_rate(time_decode_elapsed));
-    const uint32_t time_elapsed = tick_interval(get_tick_count(), static_cast<int32_t>(p.time_start));
+    if (time_decode_elapsed != 0)
+        printf("decode frame rate=%.3f\r\n", frame_rate(time_decode_elapsed));
+    const uint32_t time_elapsed =
+        tick_interval(get_tick_count(), static_cast<int32_t>(p.time_start));
     if (time_elapsed != 0) printf("total frame rate=%.3f\r\n", frame_rate(time_elapsed));
     p.time_start = static_cast<uint32_t>(get_tick_count());
 }
 
 void on_picture_finished(decode_pass& p, mpeg2_state_t state) {
     if (p.info->display_fbuf) show_picture(p, p.info->display_fbuf->buf[0]);
-    if (p.info->discard_fbuf) static_cast<mpeg_frame_buffer*>(p.info->discard_fbuf->id)->used = false;
+    if (p.info->discard_fbuf)
+        static_cast<mpeg_frame_buffer*>(p.info->discard_fbuf->id)->used = false;
     if (state == STATE_SLICE) return;
 
+    // The decoder lets go of every buffer here: after STATE_END it decodes
+    // nothing until a new sequence header, after STATE_INVALID_END the new
+    // sequence follows at once. Either way the next STATE_SEQUENCE refills.
     free_fbuf(p.fbuf);
-    // After STATE_INVALID_END the decoder goes straight on to the new
-    // sequence. After STATE_END it would accept a group of pictures without
-    // a new sequence header and decode it into the buffers just released;
-    // make it wait for a sequence header instead.
-    if (state == STATE_END) restart_at_next_sequence(p);
 }
 
 }  // namespace

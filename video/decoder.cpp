@@ -30,7 +30,7 @@ int zeroed_free(void* buf) {
 decoder_handle open_decoder() {
     // The hooks are process-wide in libmpeg2; set them once, before the
     // first decoder exists.
-    static const bool hooked = true; (void)zeroed_malloc; (void)zeroed_free;
+    static const bool hooked = (mpeg2_malloc_hooks(zeroed_malloc, zeroed_free), true);
     (void)hooked;
     return decoder_handle(mpeg2_init());
 }

@@ -16,6 +16,13 @@ mpeg_frame_buffer* get_fbuf(mpeg_frame_buffer* fbuf);
 void free_fbuf(mpeg_frame_buffer* fbuf);
 
 // One pass over the video file: decode, repack, double-buffer, move, select.
+// At the end of the file the decoder is handed a sequence end code, so the
+// pictures it still holds are shown too: every picture once, in order.
+// Pictures that are not 640x480 are shown top-left in the frame, cropped or
+// padded with black, with one notice line per pass. A sequence too large for
+// a frame buffer (or beyond 1920x1152) is refused with one line per pass on
+// standard error; its pictures are skipped and the pass goes on with the
+// next sequence header of the file.
 void mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0, volatile uint32_t* frame1);
 
 // Monotonic clock in microseconds, wrapping at 2^32.

@@ -9,16 +9,20 @@
 
 #include "video/repack.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
-void repack_scalar(const uint8_t* src, uint8_t* dst, size_t pixels) {
+// Kept out of the vectoriser's hands at every optimisation level (see above).
+// One 32-bit store per pixel instead of four byte stores; the bytes in
+// memory are the same, B,G,R,0, on a little-endian processor.
+__attribute__((optimize("no-tree-vectorize"))) void repack_scalar(const uint8_t* src, uint8_t* dst, size_t pixels) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
     for (size_t i = 0; i < pixels; ++i) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-        dst[3] = 0;
+        const uint32_t word = uint32_t{src[0]} << 16 | uint32_t{src[1]} << 8 | uint32_t{src[2]};
+        std::memcpy(dst, &word, 4);
         src += 3;
         dst += 4;
     }
@@ -30,7 +34,8 @@ void repack_scalar(const uint8_t* src, uint8_t* dst, size_t pixels) {
 // with the top bit set gives 0, which fills the fourth byte of each pixel.
 #define REPACK_SHUFFLE 2, 1, 0, -128, 5, 4, 3, -128, 8, 7, 6, -128, 11, 10, 9, -128
 
-__attribute__((target("ssse3"))) void repack_ssse3(const uint8_t* src, uint8_t* dst, size_t pixels) {
+__attribute__((target("ssse3"))) void repack_ssse3(const uint8_t* src, uint8_t* dst,
+                                                   size_t pixels) {
     const __m128i shuffle = _mm_setr_epi8(REPACK_SHUFFLE);
     size_t i = 0;
     // 16 pixels per round: four 16-byte loads cover 48 source bytes exactly,
@@ -60,8 +65,8 @@ __attribute__((target("avx2"))) void repack_avx2(const uint8_t* src, uint8_t* ds
     // The last lane is loaded from src+32 rather than src+36 so that no load
     // reaches past the round's 48 bytes; its shuffle skips the 4 extra bytes.
     const __m256i shuffle01 = _mm256_setr_epi8(REPACK_SHUFFLE, REPACK_SHUFFLE);
-    const __m256i shuffle23 = _mm256_setr_epi8(REPACK_SHUFFLE, 6, 5, 4, -128, 9, 8, 7, -128, 12, 11, 10,
-                                               -128, 15, 14, 13, -128);
+    const __m256i shuffle23 = _mm256_setr_epi8(REPACK_SHUFFLE, 6, 5, 4, -128, 9, 8, 7, -128, 12, 11,
+                                               10, -128, 15, 14, 13, -128);
     size_t i = 0;
     for (; i + 16 <= pixels; i += 16) {
         const __m256i p01 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(src + 12),
@@ -69,7 +74,8 @@ __attribute__((target("avx2"))) void repack_avx2(const uint8_t* src, uint8_t* ds
         const __m256i p23 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(src + 32),
                                                 reinterpret_cast<const __m128i*>(src + 24));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_shuffle_epi8(p01, shuffle01));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_shuffle_epi8(p23, shuffle23));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32),
+                            _mm256_shuffle_epi8(p23, shuffle23));
         src += 48;
         dst += 64;
     }

@@ -5,7 +5,8 @@
 
 #include "video/repack.h"
 
-void stage_picture(const uint8_t* src, const picture_geometry& g, std::span<uint8_t, FRAME_BYTES> staging) {
+void stage_picture(const uint8_t* src, const picture_geometry& g,
+                   std::span<uint8_t, FRAME_BYTES> staging) {
     constexpr size_t row_bytes = FRAME_WIDTH * 4;
     const unsigned cols = std::min<unsigned>(g.width, FRAME_WIDTH);
     const unsigned rows = std::min<unsigned>(g.height, FRAME_HEIGHT);

@@ -16,9 +16,12 @@ struct picture_geometry {
 };
 
 // Bytes of a buffer with this layout.
-constexpr size_t picture_bytes(const picture_geometry& g) { return static_cast<size_t>(g.stride) * g.rows * 3; }
+constexpr size_t picture_bytes(const picture_geometry& g) {
+    return static_cast<size_t>(g.stride) * g.rows * 3;
+}
 
 // Repacks the picture into `staging` top-left aligned: cropped to 640x480,
 // and what it does not cover is black. Reads only inside the picture's
 // shown rows and columns, writes only inside `staging`.
-void stage_picture(const uint8_t* src, const picture_geometry& g, std::span<uint8_t, FRAME_BYTES> staging);
+void stage_picture(const uint8_t* src, const picture_geometry& g,
+                   std::span<uint8_t, FRAME_BYTES> staging);

@@ -7,6 +7,7 @@ int32_t get_tick_count() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     // Unsigned 32-bit arithmetic: the counter wraps every 2^32 us, and
     // callers only take differences.
-    const uint32_t us = static_cast<uint32_t>(now.tv_sec) * 1000000u + static_cast<uint32_t>(now.tv_nsec / 1000);
+    const uint32_t us =
+        static_cast<uint32_t>(now.tv_sec) * 1000000u + static_cast<uint32_t>(now.tv_nsec / 1000);
     return static_cast<int32_t>(us);
 }

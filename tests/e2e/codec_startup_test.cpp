@@ -50,8 +50,37 @@ std::vector<long> json_int_array(const std::string& json, const std::string& key
     return out;
 }
 
+// The codec writes and FIFO clears of events.csv, in order, as
+// "reg=value" and "clear" items, e.g. "15=0x000 9=0x000 ... clear 8=0x022".
+std::string codec_events(const std::string& csv) {
+    std::string out;
+    size_t at = 0;
+    while (at < csv.size()) {
+        size_t end = csv.find('\n', at);
+        if (end == std::string::npos) end = csv.size();
+        std::vector<std::string> cols;
+        size_t from = at;
+        for (;;) {
+            const size_t comma = csv.find(',', from);
+            if (comma == std::string::npos || comma > end) {
+                cols.push_back(csv.substr(from, end - from));
+                break;
+            }
+            cols.push_back(csv.substr(from, comma - from));
+            from = comma + 1;
+        }
+        std::string item;
+        if (cols.size() > 7 && cols[1] == "codec") item = cols[6] + "=" + cols[7];
+        if (cols.size() > 1 && cols[1] == "fifo-clear") item = "clear";
+        if (!item.empty()) out += (out.empty() ? "" : " ") + item;
+        at = end + 1;
+    }
+    return out;
+}
+
 struct board_run {
     proc_result proc;
+    std::string events;
     std::string summary;
     std::vector<long> regs;
     std::string startup;  // standard output from the I2C set-up on
@@ -68,6 +97,7 @@ board_run run_floatshow(const std::string& tag, const std::string& fault) {
     if (!fault.empty()) board += ",fault=" + fault;
     r.proc = run_program({FLOATSHOW_PATH}, {board}, dir, 60);
     r.summary = read_file(out + "/summary.json");
+    r.events = codec_events(read_file(out + "/events.csv"));
     r.regs = json_int_array(r.summary, "codec_registers");
     const auto from = r.proc.out.find("\n prescale");
     if (from != std::string::npos) r.startup = r.proc.out.substr(from);
@@ -98,6 +128,13 @@ TEST(CodecStartUp, TranscriptAndFinalRegisters) {
     const board_run r = run_floatshow("codec-ok", "");
     expect_started(r);
     expect_transcript(r, startup_transcript("success", "success"));
+    // AUDIO_Init's rows, then init_audio's steps with the FIFO clear before
+    // the rate.
+    EXPECT_EQ(r.events,
+              "15=0x000 9=0x000 0=0x017 1=0x017 2=0x05B 3=0x05B 4=0x03D 5=0x000 6=0x000 7=0x042 "
+              "8=0x002 9=0x001 "
+              "9=0x000 5=0x008 4=0x016 0=0x097 1=0x097 5=0x000 2=0x079 3=0x079 5=0x000 clear "
+              "8=0x022 9=0x001");
     expect_regs(r, {{0, 0x97},
                     {1, 0x97},
                     {2, 0x79},
@@ -110,35 +147,45 @@ TEST(CodecStartUp, TranscriptAndFinalRegisters) {
                     {9, 0x01}});
 }
 
-// No acknowledge, or no end of transfer: every transaction gives up, start-up
-// says so and the program goes on instead of hanging; no start-up value
-// reaches the codec.
-TEST(CodecStartUp, CodecThatNeverAnswersMakesStartUpFailAndGoOn) {
-    for (const char* fault : {"i2c-nack", "i2c-busy"}) {
-        SCOPED_TRACE(fault);
-        const board_run r = run_floatshow(std::string("codec-") + fault, fault);
-        expect_started(r);
-        expect_transcript(r, startup_transcript("fail", "fail"));
-        ASSERT_GE(r.regs.size(), 16u) << r.summary;
-        EXPECT_NE(r.regs[4], 0x16);
-        EXPECT_NE(r.regs[7], 0x42);
-        EXPECT_NE(r.regs[8], 0x22);
-        EXPECT_NE(r.regs[9], 0x01);
-    }
+// Every transaction gives up: start-up says so and the program goes on
+// instead of hanging; no start-up value reaches the codec, only the clear.
+void expect_fail_and_go_on(const char* fault) {
+    const board_run r = run_floatshow(std::string("codec-") + fault, fault);
+    expect_started(r);
+    expect_transcript(r, startup_transcript("fail", "fail"));
+    EXPECT_EQ(r.events, "clear");
+    ASSERT_GE(r.regs.size(), 16u) << r.summary;
+    EXPECT_NE(r.regs[4], 0x16);
+    EXPECT_NE(r.regs[7], 0x42);
+    EXPECT_NE(r.regs[8], 0x22);
+    EXPECT_NE(r.regs[9], 0x01);
+}
+
+TEST(CodecStartUp, CodecNeverAcknowledging) {
+    expect_fail_and_go_on("i2c-nack");
+}
+
+TEST(CodecStartUp, MasterStayingBusy) {
+    expect_fail_and_go_on("i2c-busy");
 }
 
 // The codec goes deaf part-way: every write before that byte lands, the
 // transaction holding it gives up, and each later one gives up in turn
 // without hanging. AUDIO_Init's 12 rows are bytes 1 to 36.
 TEST(CodecStartUp, CodecDeafFromAGivenByte) {
+    const std::string init_rows =
+        "15=0x000 9=0x000 0=0x017 1=0x017 2=0x05B 3=0x05B 4=0x03D 5=0x000 6=0x000 7=0x042 8=0x002 "
+        "9=0x001";
     struct {
         const char* fault;
         const char* init_result;
+        std::string events;
         std::vector<reg_value> regs;
     } cases[] = {
         // init_audio's first byte: the registers keep AUDIO_Init's values.
         {"i2c-nack@37",
          "success",
+         init_rows + " clear",
          {{0, 0x17},
           {1, 0x17},
           {2, 0x5B},
@@ -153,6 +200,7 @@ TEST(CodecStartUp, CodecDeafFromAGivenByte) {
         // the right is not, and the interface stays off.
         {"i2c-nack@49",
          "success",
+         init_rows + " 9=0x000 5=0x008 4=0x016 0=0x097 clear",
          {{0, 0x97},
           {1, 0x17},
           {2, 0x5B},
@@ -164,13 +212,14 @@ TEST(CodecStartUp, CodecDeafFromAGivenByte) {
           {8, 0x02},
           {9, 0x00}}},
         // The register byte of AUDIO_Init's first row.
-        {"i2c-nack@2", "fail", {}},
+        {"i2c-nack@2", "fail", "clear", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         const board_run r = run_floatshow(std::string("codec-") + c.fault, c.fault);
         expect_started(r);
         expect_transcript(r, startup_transcript(c.init_result, "fail"));
+        EXPECT_EQ(r.events, c.events);
         expect_regs(r, c.regs);
     }
 }

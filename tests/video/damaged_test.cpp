@@ -15,16 +15,19 @@
 namespace {
 
 const std::string refusal =
-    "[FRAME 0] refused a sequence of 16383x16383 pictures (larger than 1920x1152 or a frame buffer); its pictures are "
+    "[FRAME 0] refused a sequence of 16383x16383 pictures (larger than 1920x1152 or a frame "
+    "buffer); its pictures are "
     "skipped\n";
 
 struct broken_stream {
     const char* file;
-    bool refused;    // the refusal line appears once per pass
+    bool refused;      // the refusal line appears once per pass
     size_t min_shown;  // pictures that must still be shown per pass
 };
 
-void PrintTo(const broken_stream& s, std::ostream* os) { *os << s.file; }
+void PrintTo(const broken_stream& s, std::ostream* os) {
+    *os << s.file;
+}
 
 class BrokenStream : public testing::TestWithParam<broken_stream> {};
 
@@ -32,7 +35,8 @@ class BrokenStream : public testing::TestWithParam<broken_stream> {};
 void expect_known_lines(const std::string& out) {
     static const std::regex line(
         "(\\[FRAME 0\\] state=STATE_SEQUENCE\\(1\\), pixels=[0-9]+\\([0-9]+x[0-9]+\\)|"
-        "\\[FRAME 0\\] picture [0-9]+x[0-9]+ is not 640x480: shown top-left, cropped or padded with black|"
+        "\\[FRAME 0\\] picture [0-9]+x[0-9]+ is not 640x480: shown top-left, cropped or padded "
+        "with black|"
         "h2p rate=#MB/s|decode frame rate=#|total frame rate=#)\r");
     std::istringstream in(mask_figures(out));
     std::string l;
@@ -55,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Streams, BrokenStream,
                                          broken_stream{"damaged_end_mid.m2v", false, 10},
                                          broken_stream{"truncated.m2v", false, 3},
                                          broken_stream{"open_gop.m2v", false, 6},
-                                         // The header of the first sequence is the bad one; the file
-                                         // repeats it before its second group of pictures, where
-                                         // decoding picks up again.
+                                         // The header of the first sequence is the bad one; the
+                                         // file repeats it before its second group of pictures,
+                                         // where decoding picks up again.
                                          broken_stream{"bad_sequence_header.m2v", true, 6}),
                          [](const testing::TestParamInfo<broken_stream>& info) {
                              std::string name = info.param.file;
@@ -106,14 +110,17 @@ TEST(EndCodeInTheMiddle, StopsDecodingUntilTheNextSequenceHeader) {
 
 TEST(SizeChange, NoticeOncePerPassAndPaddedPicturesAfterTheChange) {
     const decode_run run = decode_file(media("m2v_size_change.m2v"), 2);
-    const int count = probe_picture_count(media("m2v_640x480.m2v")) + probe_picture_count(media("m2v_320x240.m2v"));
+    const int count = probe_picture_count(media("m2v_640x480.m2v")) +
+                      probe_picture_count(media("m2v_320x240.m2v"));
     ASSERT_EQ(static_cast<int>(run.shown.size()), 2 * count);
     const std::string lines = "h2p rate=#MB/s\r\ndecode frame rate=#\r\ntotal frame rate=#\r\n";
     std::string first, second;
     for (int i = 0; i < 20; ++i) first += lines;
     for (int i = 20; i < count; ++i) second += lines;
-    const std::string pass = "[FRAME 0] state=STATE_SEQUENCE(1), pixels=307200(640x480)\r\n" + first +
-                             "[FRAME 0] picture 320x240 is not 640x480: shown top-left, cropped or padded with black\r\n" +
+    const std::string pass = "[FRAME 0] state=STATE_SEQUENCE(1), pixels=307200(640x480)\r\n" +
+                             first +
+                             "[FRAME 0] picture 320x240 is not 640x480: shown top-left, cropped or "
+                             "padded with black\r\n" +
                              second;
     EXPECT_EQ(mask_figures(run.out), pass + pass);
     // Outside the 320x240 corner the pictures after the change are black,
@@ -150,7 +157,8 @@ TEST_P(Deterministic, ShownPicturesDoNotDependOnOldMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Deterministic,
-                         testing::Values("open_gop.m2v", "damaged_flipped.m2v", "damaged_garbage.m2v"),
+                         testing::Values("open_gop.m2v", "damaged_flipped.m2v",
+                                         "damaged_garbage.m2v"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));

@@ -16,14 +16,17 @@ namespace {
 struct clean_stream {
     const char* file;
     bool interlaced;
+    // The decoder's buffer size in the sequence line: macroblock-rounded.
+    const char* buffer;  // "pixels(WxH)", or null for 307200(640x480)
     const char* notice;  // the size notice line, or null for 640x480
 };
 
-void PrintTo(const clean_stream& s, std::ostream* os) { *os << s.file; }
+void PrintTo(const clean_stream& s, std::ostream* os) {
+    *os << s.file;
+}
 
 class CleanStream : public testing::TestWithParam<clean_stream> {};
 
-const std::string sequence_line_640 = "[FRAME 0] state=STATE_SEQUENCE(1), pixels=307200(640x480)\r\n";
 const std::string picture_lines = "h2p rate=#MB/s\r\ndecode frame rate=#\r\ntotal frame rate=#\r\n";
 
 std::string repeat(const std::string& s, size_t n) {
@@ -49,7 +52,8 @@ TEST_P(CleanStream, ShowsEveryPictureOnceInOrderMatchingAReference) {
         const double own_sampled = psnr(run.shown[i], ref[i], 7);
         for (size_t j = 0; j < ref.size(); ++j) {
             if (j == i) continue;
-            EXPECT_LT(psnr(run.shown[i], ref[j], 7), own_sampled - 6.0) << "picture " << i << " vs reference " << j;
+            EXPECT_LT(psnr(run.shown[i], ref[j], 7), own_sampled - 6.0)
+                << "picture " << i << " vs reference " << j;
         }
         // The fourth byte of every pixel is 0.
         bool zero = true;
@@ -64,7 +68,8 @@ TEST_P(CleanStream, AlternatesFrameBuffersAndStepsTheWindowOncePerPicture) {
     ASSERT_EQ(run.selects.size() % 2, 0u) << "both passes show the same pictures";
     const size_t per_pass = run.selects.size() / 2;
     for (size_t i = 0; i < run.selects.size(); ++i)
-        EXPECT_EQ(run.selects[i], (i % per_pass) % 2) << "select " << i << ": every pass starts at frame 0";
+        EXPECT_EQ(run.selects[i], (i % per_pass) % 2)
+            << "select " << i << ": every pass starts at frame 0";
 
     // Per picture, in this order: the window step (4 mixer stores), then the
     // frame select. Nothing else touches the bus.
@@ -86,17 +91,9 @@ TEST_P(CleanStream, PrintsTheSequenceLineThenThreeLinesPerPicture) {
     const clean_stream& s = GetParam();
     const decode_run run = decode_file(media(s.file), 2, false);
     const size_t per_pass = run.selects.size() / 2;
-    std::string pass;
-    if (!s.notice) {
-        pass = sequence_line_640;
-    } else {
-        // The sequence line gives the decoder's buffer size; the notice the
-        // picture's own.
-        const auto nl = run.out.find("\r\n");
-        ASSERT_NE(nl, std::string::npos);
-        pass = run.out.substr(0, nl + 2) + s.notice;
-        EXPECT_EQ(pass.rfind("[FRAME 0] state=STATE_SEQUENCE(1), pixels=", 0), 0u) << pass;
-    }
+    std::string pass = "[FRAME 0] state=STATE_SEQUENCE(1), pixels=" +
+                       std::string(s.buffer ? s.buffer : "307200(640x480)") + "\r\n";
+    if (s.notice) pass += s.notice;
     pass += repeat(picture_lines, per_pass);
     EXPECT_EQ(mask_figures(run.out), pass + pass);
     EXPECT_EQ(run.err, "");
@@ -104,20 +101,29 @@ TEST_P(CleanStream, PrintsTheSequenceLineThenThreeLinesPerPicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, CleanStream,
-    testing::Values(
-        clean_stream{"m2v_640x480.m2v", false, nullptr}, clean_stream{"m2v_640x480_end.m2v", false, nullptr},
-        clean_stream{"m1v_640x480.m1v", false, nullptr}, clean_stream{"m2v_lowdelay.m2v", false, nullptr},
-        clean_stream{"m2v_two_sequences.m2v", false, nullptr},
-        clean_stream{"m2v_interlaced.m2v", true, nullptr},
-        clean_stream{"m2v_320x240.m2v", false,
-                     "[FRAME 0] picture 320x240 is not 640x480: shown top-left, cropped or padded with black\r\n"},
-        clean_stream{"m2v_720x576.m2v", false,
-                     "[FRAME 0] picture 720x576 is not 640x480: shown top-left, cropped or padded with black\r\n"},
-        clean_stream{"m2v_650x490.m2v", false,
-                     "[FRAME 0] picture 650x490 is not 640x480: shown top-left, cropped or padded with black\r\n"}),
+    testing::Values(clean_stream{"m2v_640x480.m2v", false, nullptr, nullptr},
+                    clean_stream{"m2v_640x480_end.m2v", false, nullptr, nullptr},
+                    clean_stream{"m1v_640x480.m1v", false, nullptr, nullptr},
+                    clean_stream{"m2v_lowdelay.m2v", false, nullptr, nullptr},
+                    clean_stream{"m2v_two_sequences.m2v", false, nullptr, nullptr},
+                    clean_stream{"m2v_interlaced.m2v", true, nullptr, nullptr},
+                    clean_stream{"m2v_320x240.m2v", false, "76800(320x240)",
+                                 "[FRAME 0] picture 320x240 is not 640x480: shown top-left, "
+                                 "cropped or padded with black\r\n"},
+                    clean_stream{"m2v_320x240_interlaced.m2v", true, "81920(320x256)",
+                                 "[FRAME 0] picture 320x240 is not 640x480: shown top-left, "
+                                 "cropped or padded with black\r\n"},
+                    clean_stream{"m2v_720x576.m2v", false, "414720(720x576)",
+                                 "[FRAME 0] picture 720x576 is not 640x480: shown top-left, "
+                                 "cropped or padded with black\r\n"},
+                    clean_stream{"m2v_650x490.m2v", false, "325376(656x496)",
+                                 "[FRAME 0] picture 650x490 is not 640x480: shown top-left, "
+                                 "cropped or padded with black\r\n"}),
     [](const testing::TestParamInfo<clean_stream>& info) {
         std::string name = info.param.file;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(),
+            [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 

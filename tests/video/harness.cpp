@@ -40,7 +40,8 @@ void capture_stray(void*, const volatile void* where, bool is_write, uint32_t) {
 
 }  // namespace
 
-decode_run decode_file(const std::string& path, int passes, bool keep_pictures) {
+decode_run decode_file(const std::string& path, int passes, bool keep_pictures,
+                       bool capture_output) {
     decode_run run;
     recording_bus bus;  // reserves the window that block pointers point into
     std::vector<uint32_t> frame0(FRAME_PIXELS, 0xDEADBEEF), frame1(FRAME_PIXELS, 0xDEADBEEF);
@@ -53,8 +54,10 @@ decode_run decode_file(const std::string& path, int passes, bool keep_pictures) 
     h2p_vip_mix_addr = bus.block_at(MIX_CONTROL);
     h2p_vip_frame_reader0_addr = bus.block_at(0xFF200100);
 
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    if (capture_output) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+    }
     for (int i = 0; i < passes; ++i) {
         FILE* f = fopen(path.c_str(), "rb");
         if (!f) {
@@ -65,8 +68,10 @@ decode_run decode_file(const std::string& path, int passes, bool keep_pictures) 
         fclose(f);
     }
     fflush(stdout);
-    run.out = testing::internal::GetCapturedStdout();
-    run.err = testing::internal::GetCapturedStderr();
+    if (capture_output) {
+        run.out = testing::internal::GetCapturedStdout();
+        run.err = testing::internal::GetCapturedStderr();
+    }
 
     h2p_vip_mix_addr = saved_mix;
     h2p_vip_frame_reader0_addr = saved_fr;
@@ -74,7 +79,9 @@ decode_run decode_file(const std::string& path, int passes, bool keep_pictures) 
     return run;  // the recording bus uninstalls itself
 }
 
-std::string media(const std::string& name) { return std::string(FLOAT_MEDIA_DIR) + "/video/" + name; }
+std::string media(const std::string& name) {
+    return std::string(FLOAT_MEDIA_DIR) + "/video/" + name;
+}
 
 std::string mask_figures(const std::string& text) {
     static const std::regex figure("[0-9]+\\.[0-9]{3}");

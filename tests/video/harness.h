@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "tests/support/recording_bus.h"
+#include "tests/video/reference.h"
 
 inline constexpr uint32_t MIX_CONTROL = 0xFF200000;
 inline constexpr uint32_t MIX_LAYER2_X = 0xFF200014;
 inline constexpr uint32_t MIX_LAYER2_Y = 0xFF200018;
 inline constexpr uint32_t FR_ACTIVE_FRAME = 0xFF20010C;
-inline constexpr size_t FRAME_PIXELS = 640 * 480;
-
-using picture = std::vector<uint8_t>;  // 640x480 B,G,R,0
 
 struct decode_run {
     std::string out;                // standard output of the pass(es)
@@ -25,8 +23,10 @@ struct decode_run {
 };
 
 // Decodes `path` `passes` times, each pass with the file freshly opened, as
-// the video thread does. With keep_pictures false only selects are kept.
-decode_run decode_file(const std::string& path, int passes = 1, bool keep_pictures = true);
+// the video thread does. With keep_pictures false only selects are kept;
+// with capture_output false the console is left alone (for death tests).
+decode_run decode_file(const std::string& path, int passes = 1, bool keep_pictures = true,
+                       bool capture_output = true);
 
 std::string media(const std::string& name);
 // Standard output with every timing figure (d.ddd) replaced by '#'.

@@ -19,10 +19,11 @@ TEST(SequenceLimits, AcceptsUpToHighLevelThatFitsAFrameBuffer) {
         unsigned w, h;
         bool fits;
     };
-    for (const row& r : {row{640, 480, true}, row{16, 16, true}, row{720, 576, true}, row{1920, 1088, true},
-                         row{1920, 1152, false},  // High Level, but 8.4 MiB at 32 bits a pixel
-                         row{1936, 480, false}, row{640, 1168, false}, row{16384, 16384, false}, row{0, 480, false},
-                         row{640, 0, false}, row{4096, 4096, false}})
+    for (const row& r :
+         {row{640, 480, true}, row{16, 16, true}, row{720, 576, true}, row{1920, 1088, true},
+          row{1920, 1152, false},  // High Level, but 8.4 MiB at 32 bits a pixel
+          row{1936, 480, false}, row{640, 1168, false}, row{16384, 16384, false},
+          row{0, 480, false}, row{640, 0, false}, row{4096, 4096, false}})
         EXPECT_EQ(sequence_fits(r.w, r.h), r.fits) << r.w << "x" << r.h;
     static_assert(sequence_fits(640, 480));
     static_assert(MPEG_MAX_PIXELS * 4 == 0x800000);

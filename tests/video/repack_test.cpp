@@ -68,7 +68,9 @@ TEST(Repack, KernelsMatchScalarForEveryCount) {
 TEST(Repack, DispatchUsesTheBestKernelOfThisProcessor) {
     const repack_kernel chosen = repack_selected();
 #if defined(__x86_64__) || defined(__i386__)
-    const char* best = __builtin_cpu_supports("avx2") ? "avx2" : __builtin_cpu_supports("ssse3") ? "ssse3" : "scalar";
+    const char* best = __builtin_cpu_supports("avx2")    ? "avx2"
+                       : __builtin_cpu_supports("ssse3") ? "ssse3"
+                                                         : "scalar";
 #elif defined(__ARM_NEON)
     const char* best = "neon";
 #else

@@ -16,7 +16,6 @@ namespace {
 
 class Stage : public testing::TestWithParam<picture_geometry> {};
 
-
 TEST_P(Stage, CopiesTheShownCornerAndBlanksTheRest) {
     const picture_geometry g = GetParam();
     // Exactly the decoder's buffer size: reading past it is caught by the
@@ -47,14 +46,14 @@ TEST_P(Stage, CopiesTheShownCornerAndBlanksTheRest) {
     EXPECT_EQ(wrong, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Stage,
-                         testing::Values(picture_geometry{640, 480, 640, 480},   // the usual
-                                         picture_geometry{320, 240, 320, 240},   // padded
-                                         picture_geometry{320, 256, 320, 240},   // interlaced rounding
-                                         picture_geometry{656, 496, 650, 490},   // cropped, rounded stride
-                                         picture_geometry{720, 576, 720, 576},   // cropped
-                                         picture_geometry{640, 496, 640, 490},   // same width, rounded rows
-                                         picture_geometry{1920, 1088, 1920, 1080},
-                                         picture_geometry{16, 16, 1, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Stage,
+    testing::Values(picture_geometry{640, 480, 640, 480},  // the usual
+                    picture_geometry{320, 240, 320, 240},  // padded
+                    picture_geometry{320, 256, 320, 240},  // interlaced rounding
+                    picture_geometry{656, 496, 650, 490},  // cropped, rounded stride
+                    picture_geometry{720, 576, 720, 576},  // cropped
+                    picture_geometry{640, 496, 640, 490},  // same width, rounded rows
+                    picture_geometry{1920, 1088, 1920, 1080}, picture_geometry{16, 16, 1, 1}));
 
 }  // namespace

@@ -1,0 +1,227 @@
+// The whole picture pipeline (read, decode, convert, repack, copy, window
+// step, frame select, timing lines) against libmpeg2's decode + convert on
+// its own and against two reference players, per picture, on one 640x480
+// MPEG-2 stream with B pictures. Also the peak memory of one pass.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/main.h"
+#include "video/decoder.h"
+#include "video/mpeg.h"
+#include "video/stage.h"
+
+extern "C" {
+#include <mpeg2dec/mpeg2convert.h>
+}
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point t) {
+    return std::chrono::duration<double>(clock_type::now() - t).count();
+}
+
+// A 4 Mbit/s stream made for the measurement, or the test fixture repeated
+// when ffmpeg is not at hand.
+std::string make_stream(int pictures) {
+    const std::string path = "/tmp/bench_video_pipeline.m2v";
+    const std::string cmd =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v " +
+        std::to_string(pictures) +
+        " -c:v mpeg2video -b:v 4M -maxrate 4M -bufsize 2M -bf 2 -g 12 -f mpeg2video " + path;
+    if (std::system(cmd.c_str()) == 0) return path;
+    std::fprintf(stderr, "ffmpeg failed; using the test fixture\n");
+    return std::string(FLOAT_MEDIA_DIR) + "/video/m2v_640x480_end.m2v";
+}
+
+std::vector<uint32_t> mixer(64), reader(64), frames(2 * 0x200000);
+std::vector<uint8_t> staging(1228800);
+
+// libmpeg2 with the same buffers and conversion as the decode loop; with
+// `publish`, also the repack and the frame copy, but no window step, frame
+// select or lines. Returns the number of pictures handed out for display.
+int decode_convert_only(const std::string& path, bool publish = false) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::vector<uint8_t> buffer(307200);
+    mpeg_frame_buffer fbuf[MPEG_POOL_SLOTS] = {};
+    int shown = 0;
+    decoder_handle dec = open_decoder();
+    const mpeg2_info_t* info = mpeg2_info(dec.get());
+    uint8_t end_code[4] = {0, 0, 1, 0xB7};
+    bool end_fed = false;
+    const auto lend = [&] {
+        mpeg_frame_buffer* slot = get_fbuf(fbuf);
+        mpeg2_set_buf(dec.get(), slot->buf, slot);
+    };
+    for (;;) {
+        const mpeg2_state_t s = mpeg2_parse(dec.get());
+        if (s == STATE_BUFFER) {
+            if (end_fed) break;
+            const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+            if (n) {
+                mpeg2_buffer(dec.get(), buffer.data(), buffer.data() + n);
+            } else {
+                mpeg2_buffer(dec.get(), end_code, end_code + 4);
+                end_fed = true;
+            }
+        } else if (s == STATE_SEQUENCE) {
+            mpeg2_convert(dec.get(), mpeg2convert_rgb24, nullptr);
+            mpeg2_custom_fbuf(dec.get(), 1);
+            for (auto& slot : fbuf) {
+                std::free(slot.buf[0]);
+                slot.buf[0] =
+                    static_cast<uint8_t*>(std::calloc(1, info->sequence->width * info->sequence->height * 3));
+                slot.used = false;
+            }
+            for (int i = 0; i < 4; ++i) lend();
+        } else if (s == STATE_PICTURE) {
+            lend();
+        } else if (s == STATE_SLICE || s == STATE_END || s == STATE_INVALID_END) {
+            if (info->display_fbuf) {
+                if (publish) {
+                    const picture_geometry g{info->sequence->width, info->sequence->height,
+                                             info->sequence->picture_width,
+                                             info->sequence->picture_height};
+                    stage_picture(info->display_fbuf->buf[0], g,
+                                  std::span<uint8_t, 1228800>(staging));
+                    std::memcpy(frames.data() + (shown & 1) * 0x200000, staging.data(),
+                                staging.size());
+                }
+                ++shown;
+            }
+            if (info->discard_fbuf) static_cast<mpeg_frame_buffer*>(info->discard_fbuf->id)->used = false;
+            if (s != STATE_SLICE) free_fbuf(fbuf);
+        }
+    }
+    dec.reset();
+    free_fbuf(fbuf);
+    std::fclose(f);
+    return shown;
+}
+
+// Register blocks and frame buffers (above) are ordinary memory: the
+// accessors store straight into them, as on the board.
+
+void one_pass(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    mpg_decode(f, 0, frames.data(), frames.data() + 0x200000);
+    std::fclose(f);
+}
+
+// Runs `fn` with standard output going to /dev/null.
+template <typename F>
+void quietly(F&& fn) {
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    fn();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+}
+
+template <typename F>
+double best_of(int n, F&& fn) {
+    double best = 1e30;
+    for (int i = 0; i < n; ++i) {
+        const auto t = clock_type::now();
+        fn();
+        best = std::min(best, seconds_since(t));
+    }
+    return best;
+}
+
+double external_seconds(const std::string& cmd) {
+    return best_of(3, [&] {
+        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+    });
+}
+
+double memcpy_us() {
+    std::vector<uint8_t> a(1228800, 1), b(1228800);
+    std::vector<double> t;
+    for (int i = 0; i < 201; ++i) {
+        const auto s = clock_type::now();
+        std::memcpy(b.data(), a.data(), b.size());
+        asm volatile("" ::"r"(b.data()) : "memory");
+        t.push_back(seconds_since(s) * 1e6);
+    }
+    std::nth_element(t.begin(), t.begin() + 100, t.end());
+    return t[100];
+}
+
+// Peak resident memory of a child that runs `fn`, in KiB.
+template <typename F>
+long child_peak_kib(F&& fn) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        fn();
+        _exit(0);
+    }
+    int status = 0;
+    rusage use{};
+    wait4(pid, &status, 0, &use);
+    return use.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int pictures = argc > 1 ? std::atoi(argv[1]) : 500;
+    const std::string path = make_stream(pictures);
+    h2p_vip_mix_addr = mixer.data();
+    h2p_vip_frame_reader0_addr = reader.data();
+
+    // The three in-process variants take turns, so that a busy moment of the
+    // machine does not fall on one of them alone; the best round counts.
+    int shown = 0;
+    double dc = 1e30, dcp = 1e30, pipeline = 1e30;
+    for (int round = 0; round < 9; ++round) {
+        dc = std::min(dc, best_of(1, [&] { shown = decode_convert_only(path); }));
+        dcp = std::min(dcp, best_of(1, [&] { decode_convert_only(path, true); }));
+        quietly([&] { pipeline = std::min(pipeline, best_of(1, [&] { one_pass(path); })); });
+    }
+    const double mpeg2dec = external_seconds("mpeg2dec -o nullrgb32 " + path + " >/dev/null 2>&1");
+    const double ffmpeg = external_seconds("ffmpeg -nostdin -v error -threads 1 -i " + path +
+                                           " -pix_fmt bgr0 -f null - >/dev/null 2>&1");
+    const double copy = memcpy_us();
+
+    const double per = 1e6 / shown;
+    std::printf(
+        "%d pictures of 640x480 MPEG-2, 4 Mbit/s, B pictures; best of 9, microseconds per "
+        "picture\n",
+        shown);
+    std::printf("  %-44s %8.1f\n", "libmpeg2 decode + rgb24 convert", dc * per);
+    std::printf("  %-44s %8.1f\n", "  + repack + frame copy, nothing else", dcp * per);
+    std::printf("  %-44s %8.1f\n", "mpg_decode: the whole pipeline", pipeline * per);
+    std::printf("  %-44s %8.1f\n", "mpeg2dec -o nullrgb32 (process)", mpeg2dec * per);
+    std::printf("  %-44s %8.1f\n", "ffmpeg -threads 1 -pix_fmt bgr0 -f null", ffmpeg * per);
+    const double added = (pipeline - dc) * per;
+    std::printf("  %-44s %8.1f\n", "added by the pipeline (repack, copy, lines)", added);
+    std::printf("  %-44s %8.1f\n", "two 1228800-byte memcpy", 2 * copy);
+    std::printf("  added / two copies: %.2fx (goal <= 1.15x)\n", added / (2 * copy));
+
+    const long base = child_peak_kib([] {});
+    const long pass = child_peak_kib([&] { quietly([&] { one_pass(path); }); });
+    std::printf(
+        "peak RSS: one pass %ld KiB, the bench process alone %ld KiB, the pass adds %ld KiB\n",
+        pass, base, pass - base);
+    return 0;
+}

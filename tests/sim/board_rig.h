@@ -1,0 +1,55 @@
+#pragma once
+// A virtual board in the test's own process: made from settings, installed
+// behind the hw/ seam, with both windows mapped the way the programs map
+// them.
+
+#include <fcntl.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "hw/memdev.h"
+#include "hw/memory_map.h"
+#include "hw/reg.h"
+#include "sim/virtual_board.h"
+#include "tests/support/process.h"
+
+struct board_rig {
+    std::string dir;
+    sim::virtual_board* b = nullptr;
+    int fd = -1;
+    void* regs = MAP_FAILED;
+    void* axi = MAP_FAILED;
+
+    explicit board_rig(const std::string& extra = "", bool map = true) {
+        dir = make_temp_dir("sim");
+        const std::string value = "virtual,pace=fast,quiet=1,out=" + dir + (extra.empty() ? "" : "," + extra);
+        const board_choice c = parse_board_choice(value.c_str(), false);
+        EXPECT_EQ(c.kind, board_kind::virt) << c.error;
+        std::string error;
+        b = sim::board_create(c.settings, &error);
+        EXPECT_NE(b, nullptr) << error;
+        if (!b) return;
+        sim::board_install(*b);
+        if (!map) return;
+        fd = hw_open("/dev/mem", O_RDWR | O_SYNC);
+        regs = hw_mmap(nullptr, HW_REGS_SPAN, PROT_READ | PROT_WRITE, MAP_SHARED, fd, HW_REGS_BASE);
+        axi = hw_mmap(nullptr, AXI_SPAN, PROT_READ | PROT_WRITE, MAP_SHARED, fd, AXI_BASE);
+        EXPECT_NE(regs, MAP_FAILED);
+        EXPECT_NE(axi, MAP_FAILED);
+    }
+    ~board_rig() { sim::board_destroy(b); }
+    board_rig(const board_rig&) = delete;
+    board_rig& operator=(const board_rig&) = delete;
+
+    volatile uint32_t* block(uint32_t phys) const {
+        return reinterpret_cast<volatile uint32_t*>(static_cast<char*>(regs) + (phys - HW_REGS_BASE));
+    }
+    uint8_t* memory(uint32_t offset) const { return static_cast<uint8_t*>(axi) + offset; }
+    int64_t now() const { return sim::clock_now(b->clock, sim::clock_self(b->clock)); }
+    void finish(sim::run_end end = sim::run_end::program, int status = 0) { sim::board_finish(*b, end, status); }
+    std::string file(const std::string& name) const { return read_file(dir + "/" + name); }
+};

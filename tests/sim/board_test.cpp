@@ -1,0 +1,378 @@
+// The virtual board as a whole, in process: bus errors, the memory device,
+// frame selects, pacing, captures and the thread wrapper.
+
+#include <pthread.h>
+#include <sndfile.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "board_rig.h"
+#include "hw/fifo_regs.h"
+#include "hw/frame_reader_regs.h"
+#include "hw/i2c_regs.h"
+#include "hw/mixer_regs.h"
+#include "hw/pause.h"
+
+namespace {
+
+std::vector<std::string> lines_with(const std::string& text, const std::string& word) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(word) != std::string::npos) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, ',');) out.push_back(f);
+    if (!line.empty() && line.back() == ',') out.push_back("");
+    return out;
+}
+
+// Bitwise CRC-32 (IEEE), independent of the board's.
+uint32_t crc32_of(const uint8_t* p, size_t n) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A codec register write on the I2C master, polling as a driver does.
+void codec_write(volatile uint32_t* i2c, unsigned reg, unsigned value) {
+    auto send = [&](uint32_t byte, uint32_t cmd) {
+        reg_write(i2c, I2C_TXRX, byte);
+        reg_write(i2c, I2C_CMD_SR, cmd);
+        while (reg_read(i2c, I2C_CMD_SR) & I2C_SR_TIP) {
+        }
+    };
+    send(0x34, 0x90);
+    send(((reg << 1) & 0xFF) | ((value >> 8) & 1), 0x10);
+    send(value & 0xFF, 0x10);
+    reg_write(i2c, I2C_CMD_SR, 0x40);
+}
+
+void start_i2c(volatile uint32_t* i2c) {
+    reg_write(i2c, I2C_PRESCALE_LO, 0x16);
+    reg_write(i2c, I2C_PRESCALE_HI, 0);
+    reg_write(i2c, I2C_CONTROL, 0x80);
+}
+
+std::string summary_field(const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\": ");
+    if (at == std::string::npos) return "<missing>";
+    const size_t from = at + key.size() + 4;
+    return json.substr(from, json.find_first_of(",\n", from) - from);
+}
+
+}  // namespace
+
+TEST(Board, BusErrorsAreRecordedAndTheAccessGoesNowhere) {
+    board_rig rig;
+    volatile uint32_t* mix = rig.block(VIP_MIX_PHYS);
+    reg_write(mix, MIX_LAYER2_X, 7);
+    reg_write(mix, MIX_WORDS, 5);                                  // past the mixer's registers
+    EXPECT_EQ(sim::board_read(*rig.b, VIP_MIX_PHYS + 0x16), 0u);   // not aligned
+    EXPECT_EQ(reg_read(rig.block(0xFC000000), 0), 0u);             // nothing there
+    uint32_t plain[2] = {};
+    reg_write(plain, 1, 3);  // a pointer outside both windows
+    EXPECT_EQ(plain[1], 0u);
+    EXPECT_EQ(reg_read(mix, MIX_LAYER2_X), 7u);
+    rig.finish();
+
+    const std::string events = rig.file("events.csv");
+    const auto errors = lines_with(events, "bus-error");
+    ASSERT_EQ(errors.size(), 4u) << events;
+    EXPECT_NE(errors[0].find("write 0xFF200020: no device"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("read 0xFF200016: not 4-byte aligned"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("read 0xFC000000: no device"), std::string::npos) << errors[2];
+    EXPECT_NE(errors[3].find("outside every mapped window"), std::string::npos) << errors[3];
+    EXPECT_EQ(summary_field(rig.file("summary.json"), "bus_errors"), "4");
+}
+
+TEST(BoardDeathTest, StrictBoardEndsTheRunAtABusError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            board_rig rig("strict=1");
+            reg_write(rig.block(VIP_MIX_PHYS), 9, 1);
+        },
+        "bus error: write 0xFF200024: no device.*strict=1");
+}
+
+TEST(BoardDeathTest, TheRegisterWindowFaultsOnADirectTouch) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            board_rig rig;
+            volatile uint32_t* p = rig.block(VIP_MIX_PHYS);
+            *p = 1;
+        },
+        "");
+}
+
+TEST(Board, TheMemoryDeviceTakesOnlyTheProgramsCalls) {
+    board_rig rig("", false);
+    const int rw = PROT_READ | PROT_WRITE;
+    EXPECT_EQ(hw_open("/dev/zero", O_RDWR | O_SYNC), -1);
+    EXPECT_EQ(hw_open("/dev/mem", O_RDWR), -1);
+    const int fd = hw_open("/dev/mem", O_RDWR | O_SYNC);
+    ASSERT_GE(fd, 0);
+    char hint[1];
+    const struct {
+        const char* what;
+        void* addr;
+        size_t length;
+        int prot, flags, fd;
+        off_t offset;
+    } refused[] = {
+        {"placement hint", hint, HW_REGS_SPAN, rw, MAP_SHARED, fd, HW_REGS_BASE},
+        {"read only", nullptr, HW_REGS_SPAN, PROT_READ, MAP_SHARED, fd, HW_REGS_BASE},
+        {"private", nullptr, HW_REGS_SPAN, rw, MAP_PRIVATE, fd, HW_REGS_BASE},
+        {"other descriptor", nullptr, HW_REGS_SPAN, rw, MAP_SHARED, fd + 100, HW_REGS_BASE},
+        {"short", nullptr, HW_REGS_SPAN / 2, rw, MAP_SHARED, fd, HW_REGS_BASE},
+        {"other offset", nullptr, HW_REGS_SPAN, rw, MAP_SHARED, fd, 0xF8000000},
+        {"main bridge length with bridge offset", nullptr, AXI_SPAN, rw, MAP_SHARED, fd, HW_REGS_BASE},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(hw_mmap(r.addr, r.length, r.prot, r.flags, r.fd, r.offset), MAP_FAILED) << r.what;
+    void* regs = hw_mmap(nullptr, HW_REGS_SPAN, rw, MAP_SHARED, fd, HW_REGS_BASE);
+    ASSERT_NE(regs, MAP_FAILED);
+    EXPECT_EQ(hw_mmap(nullptr, HW_REGS_SPAN, rw, MAP_SHARED, fd, HW_REGS_BASE), MAP_FAILED) << "twice";
+    void* axi = hw_mmap(nullptr, AXI_SPAN, rw, MAP_SHARED, fd, AXI_BASE);
+    ASSERT_NE(axi, MAP_FAILED);
+    static_cast<volatile uint8_t*>(axi)[AXI_SPAN - 1] = 5;  // ordinary memory to its end
+    EXPECT_EQ(hw_munmap(axi, HW_REGS_SPAN), -1);
+    EXPECT_EQ(hw_munmap(regs, HW_REGS_SPAN), 0);
+    EXPECT_EQ(hw_close(fd + 1), -1);
+    EXPECT_EQ(hw_close(fd), 0);
+    rig.finish();
+    // Two opens, the table, the second mapping, the unmap and the close.
+    EXPECT_EQ(lines_with(rig.file("events.csv"), "memdev-refused").size(), 2u + std::size(refused) + 3u);
+}
+
+TEST(Board, EachMemoryDeviceFaultFailsItsCall) {
+    const int rw = PROT_READ | PROT_WRITE;
+    const char* faults[] = {"open", "mmap", "axi-mmap", "munmap"};
+    for (int which = 0; which < 4; ++which) {
+        board_rig rig(std::string("fault=") + faults[which], false);
+        const int fd = hw_open("/dev/mem", O_RDWR | O_SYNC);
+        EXPECT_EQ(fd == -1, which == 0) << faults[which];
+        if (fd == -1) continue;
+        void* regs = hw_mmap(nullptr, HW_REGS_SPAN, rw, MAP_SHARED, fd, HW_REGS_BASE);
+        EXPECT_EQ(regs == MAP_FAILED, which == 1) << faults[which];
+        void* axi = hw_mmap(nullptr, AXI_SPAN, rw, MAP_SHARED, fd, AXI_BASE);
+        EXPECT_EQ(axi == MAP_FAILED, which == 2) << faults[which];
+        if (regs != MAP_FAILED) {
+            EXPECT_EQ(hw_munmap(regs, HW_REGS_SPAN) == -1, which == 3) << faults[which];
+        }
+        EXPECT_EQ(hw_close(fd), 0);
+    }
+}
+
+TEST(Board, FrameSelectRecordsTheCrcOfTheShownBufferAndItsPixels) {
+    board_rig rig("frames=1,snap=1");
+    volatile uint32_t* fr = rig.block(VIP_FRAME_READER0_PHYS);
+    volatile uint32_t* mix = rig.block(VIP_MIX_PHYS);
+    reg_write(mix, MIX_LAYER2_ENABLE, 1);
+    reg_write(mix, MIX_CONTROL, MIX_GO);
+    for (uint32_t g : {FR_FRAME0, FR_FRAME1}) {
+        reg_write(fr, g + FR_BASE, g == FR_FRAME0 ? 0 : 0x800000);
+        reg_write(fr, g + FR_WIDTH, 640);
+        reg_write(fr, g + FR_HEIGHT, 480);
+    }
+    reg_write(fr, FR_CONTROL, FR_GO);
+    reg_write(fr, FR_ACTIVE_FRAME, 0);  // the start frame, not a picture
+    uint8_t* f1 = rig.memory(0x800000);
+    for (size_t i = 0; i < FRAME_BYTES; ++i) f1[i] = uint8_t(i * 7 + i / 2560);
+    reg_write(mix, MIX_LAYER2_X, 635);
+    reg_write(mix, MIX_LAYER2_Y, 55);
+    reg_write(fr, FR_ACTIVE_FRAME, 1);
+    const std::string f1_copy(reinterpret_cast<char*>(f1), FRAME_BYTES);
+    f1[0] ^= 0xFF;  // after the select: not part of the shown picture
+    rig.finish();
+
+    auto rows = lines_with(rig.file("events.csv"), ",frame");
+    rows.erase(rows.begin());  // the header
+    ASSERT_EQ(rows.size(), 2u);
+    const auto start = fields(rows[0]);
+    const auto shown = fields(rows[1]);
+    EXPECT_EQ(start[1], "frame-start");
+    EXPECT_EQ(shown[1], "frame");
+    EXPECT_EQ(shown[2], "1");
+    char want[16];
+    snprintf(want, sizeof want, "0x%08X", crc32_of(reinterpret_cast<const uint8_t*>(f1_copy.data()), FRAME_BYTES));
+    EXPECT_EQ(shown[3], want);
+    EXPECT_EQ(shown[4], "635");
+    EXPECT_EQ(shown[5], "55");
+    EXPECT_EQ(rig.file("shown.bgr0"), f1_copy);
+    const std::string summary = rig.file("summary.json");
+    EXPECT_EQ(summary_field(summary, "pictures_shown"), "1");
+    EXPECT_EQ(summary_field(summary, "snapshots"), "1");
+    EXPECT_FALSE(rig.file("snap/000001.png").empty());
+    EXPECT_EQ(rig.file("contact.png").substr(1, 3), "PNG");
+}
+
+TEST(Board, FastPaceAdvancesTimeByAccessesPausesAndWaits) {
+    board_rig rig("depth=4,bus_ns=100");
+    volatile uint32_t* fifo = rig.block(AUDIO_FIFO_PHYS);
+    volatile uint32_t* i2c = rig.block(OC_I2C_AUDIO_PHYS);
+    const int64_t t0 = rig.now();
+    hw_usleep(1500);
+    EXPECT_EQ(rig.now() - t0, 1500000);
+    start_i2c(i2c);  // three accesses
+    EXPECT_EQ(rig.now() - t0, 1500000 + 300);
+    // A poll that sees the transfer bit moves time to the end of the byte.
+    reg_write(i2c, I2C_TXRX, 0x34);
+    reg_write(i2c, I2C_CMD_SR, 0x90);
+    const int64_t sent = rig.now();
+    EXPECT_TRUE(reg_read(i2c, I2C_CMD_SR) & I2C_SR_TIP);
+    EXPECT_EQ(rig.now(), sent + 9 * 2300);
+    EXPECT_FALSE(reg_read(i2c, I2C_CMD_SR) & I2C_SR_TIP);
+    reg_write(i2c, I2C_CMD_SR, 0x40);
+
+    codec_write(i2c, 8, 0x1A);  // 32 kHz: a pair every 31250 ns
+    codec_write(i2c, 9, 1);
+    for (int i = 0; i < 4; ++i) {
+        reg_write(fifo, FIFO_LEFT, 1);
+        reg_write(fifo, FIFO_RIGHT, 1);
+    }
+    const int64_t full_at = rig.now();
+    EXPECT_EQ(reg_read(fifo, FIFO_STATUS) & FIFO_STATUS_FULL, FIFO_STATUS_FULL);
+    const int64_t waited = rig.now() - full_at;
+    EXPECT_GT(waited, 100);
+    EXPECT_LE(waited, 31250 + 100);
+    EXPECT_EQ(reg_read(fifo, FIFO_STATUS) & FIFO_STATUS_FULL, 0u);
+}
+
+TEST(Board, TheWavFollowsTheDacRateAndKeepsDrySpellsAsSilence) {
+    board_rig rig;
+    volatile uint32_t* fifo = rig.block(AUDIO_FIFO_PHYS);
+    volatile uint32_t* i2c = rig.block(OC_I2C_AUDIO_PHYS);
+    start_i2c(i2c);
+    codec_write(i2c, 8, 0x22);
+    codec_write(i2c, 9, 1);
+    auto push = [&](int n, int base) {
+        for (int i = 0; i < n; ++i) {
+            while (reg_read(fifo, FIFO_STATUS) & FIFO_STATUS_FULL) {
+            }
+            reg_write(fifo, FIFO_LEFT, uint32_t(base + i) & 0xFFFF);
+            reg_write(fifo, FIFO_RIGHT, uint32_t(-(base + i)) & 0xFFFF);
+        }
+    };
+    push(1000, 1);
+    hw_usleep(100000);  // the FIFO runs dry: 0.1 s of silence, one underrun
+    push(500, 2000);
+    codec_write(i2c, 8, 0x1A);  // 32 kHz: a second file
+    push(300, 5000);
+    rig.finish();
+
+    SF_INFO info{};
+    SNDFILE* f = sf_open((rig.dir + "/audio.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.channels, 2);
+    std::vector<short> s(size_t(info.frames) * 2);
+    sf_readf_short(f, s.data(), info.frames);
+    sf_close(f);
+    EXPECT_EQ(s[0], 1);
+    EXPECT_EQ(s[1], -1);
+    EXPECT_EQ(s[999 * 2], 1000);
+    // The silence of the dry spell, then the second block. The spell
+    // begins when the last 256 pairs (the FIFO's depth) have been played.
+    const size_t second = size_t(std::find(s.begin() + 2000, s.end(), 2000) - s.begin()) / 2;
+    EXPECT_NEAR(double(second - 1000), 0.1 * 44100 - 256, 2);
+    for (size_t i = 1000; i < second; ++i) ASSERT_EQ(s[i * 2], 0) << i;
+
+    SF_INFO info2{};
+    SNDFILE* f2 = sf_open((rig.dir + "/audio-2.wav").c_str(), SFM_READ, &info2);
+    ASSERT_NE(f2, nullptr);
+    EXPECT_EQ(info2.samplerate, 32000);
+    sf_close(f2);
+    EXPECT_EQ(info.frames + info2.frames, sf_count_t(1000 + 500 + 300) + sf_count_t(second - 1000));
+
+    const std::string summary = rig.file("summary.json");
+    EXPECT_EQ(summary_field(summary, "underruns"), "1");
+    EXPECT_EQ(summary_field(summary, "sample_pairs"), "1800");
+    EXPECT_EQ(summary_field(summary, "dac_rate"), "32000");
+    EXPECT_EQ(summary_field(summary, "end"), "\"program\"");
+    EXPECT_EQ(summary_field(summary, "exit_status"), "0");
+    const auto underrun = lines_with(rig.file("events.csv"), "underrun");
+    ASSERT_EQ(underrun.size(), 1u);
+    EXPECT_NEAR(std::stod(fields(underrun[0])[8]), 100000 - 256 / 44100.0 * 1e6, 100);
+}
+
+TEST(Board, CodecWritesAndClearsAreEvents) {
+    board_rig rig;
+    volatile uint32_t* i2c = rig.block(OC_I2C_AUDIO_PHYS);
+    start_i2c(i2c);
+    codec_write(i2c, 4, 0x1FF);
+    codec_write(i2c, 8, 0x40);  // not in the rate table
+    reg_write(rig.block(AUDIO_FIFO_PHYS), FIFO_CLEAR, 1);
+    rig.finish();
+    const std::string events = rig.file("events.csv");
+    EXPECT_EQ(events.substr(0, events.find('\n')), sim::EVENTS_HEADER);
+    const auto codec = lines_with(events, ",codec,");
+    ASSERT_EQ(codec.size(), 2u);
+    EXPECT_EQ(fields(codec[0])[6], "4");
+    EXPECT_EQ(fields(codec[0])[7], "0x1FF");
+    EXPECT_EQ(lines_with(events, "codec-warning").size(), 1u);
+    EXPECT_EQ(lines_with(events, "fifo-clear").size(), 1u);
+    const std::string summary = rig.file("summary.json");
+    EXPECT_EQ(summary_field(summary, "dac_rate"), "48000");
+    EXPECT_NE(summary.find("\"codec_registers\": [151, 151, 121, 121, 511, 8, 159, 10, 64, 0, 0, 0, 0, 0, 0, 0]"),
+              std::string::npos)
+        << summary;
+}
+
+TEST(Board, TraceNamesEveryAccess) {
+    board_rig rig("trace=1");
+    reg_write(rig.block(VIP_MIX_PHYS), MIX_LAYER2_X, 635);
+    reg_write(rig.block(OC_I2C_AUDIO_PHYS), I2C_CMD_SR, 0x40);
+    reg_read(rig.block(OC_I2C_AUDIO_PHYS), I2C_CMD_SR);
+    reg_read(rig.block(AUDIO_FIFO_PHYS), FIFO_STATUS);
+    rig.finish();
+    const std::string trace = rig.file("trace.csv");
+    std::istringstream in(trace);
+    std::string line;
+    std::vector<std::string> rows;
+    while (std::getline(in, line)) rows.push_back(line.substr(line.find(',') + 1));
+    const std::vector<std::string> want = {"rw,addr,value,block,reg",
+                                           "W,0xFF200014,0x0000027B,mixer,layer2_x",
+                                           "W,0xFF200230,0x00000040,i2c,command",
+                                           "R,0xFF200230,0x00000000,i2c,status",
+                                           "R,0xFF200214,0x00000000,fifo,status"};
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(trace.substr(0, 5), "t_us,");
+}
+
+namespace {
+int64_t child_start_ns = -1;
+void* note_start(void* arg) {
+    auto* rig = static_cast<board_rig*>(arg);
+    child_start_ns = rig->now();
+    return nullptr;
+}
+}  // namespace
+
+TEST(Board, ANewThreadStartsAtItsCreatorsTime) {
+    board_rig rig;
+    hw_usleep(250000);
+    const int64_t creator = rig.now();
+    pthread_t t;
+    ASSERT_EQ(pthread_create(&t, nullptr, note_start, &rig), 0);
+    pthread_join(t, nullptr);
+    EXPECT_EQ(child_start_ns, creator);
+}
+
+TEST(Board, ThreadFaultRefusesCreation) {
+    board_rig rig("fault=thread");
+    pthread_t t;
+    EXPECT_EQ(pthread_create(&t, nullptr, note_start, &rig), EAGAIN);
+}

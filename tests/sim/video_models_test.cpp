@@ -1,0 +1,174 @@
+// Mixer and frame reader models against their register maps, and the
+// picture the mixer puts out.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "hw/frame_reader_regs.h"
+#include "hw/mixer_regs.h"
+#include "sim/frame_reader.h"
+#include "sim/mixer.h"
+#include "sim/picture.h"
+
+using namespace sim;
+
+namespace {
+
+// The set-up the programs give the frame reader for W x H frames.
+void configure(frame_reader& fr, uint32_t w, uint32_t h) {
+    frame_reader_write(fr, FR_CONTROL, FR_STOP);
+    const uint32_t groups[2] = {FR_FRAME0, FR_FRAME1};
+    const uint32_t bases[2] = {0, 0x800000};
+    for (int f = 0; f < 2; ++f) {
+        frame_reader_write(fr, groups[f] + FR_BASE, bases[f]);
+        frame_reader_write(fr, groups[f] + FR_WORDS, w * h);
+        frame_reader_write(fr, groups[f] + FR_CYCLES, w * h);
+        frame_reader_write(fr, groups[f] + FR_WIDTH, w);
+        frame_reader_write(fr, groups[f] + FR_HEIGHT, h);
+        frame_reader_write(fr, groups[f] + FR_INTERLACE, 0);
+    }
+    frame_reader_write(fr, FR_CONTROL, FR_GO);
+}
+
+const uint8_t* px(const rgb_image& img, int x, int y) {
+    return img.rgb.data() + (size_t(y) * size_t(img.width) + size_t(x)) * 3;
+}
+
+}  // namespace
+
+TEST(Mixer, RegistersReadBackAndPlaceTheLayers) {
+    mixer m;
+    mixer_reset(m);
+    EXPECT_FALSE(mixer_running(m));
+    const struct {
+        unsigned word;
+        uint32_t value;
+    } writes[] = {{MIX_LAYER1_X, 130}, {MIX_LAYER1_Y, 770}, {MIX_LAYER1_ENABLE, 1}, {MIX_LAYER2_X, 635},
+                  {MIX_LAYER2_Y, 55},  {MIX_LAYER2_ENABLE, 1}, {MIX_CONTROL, MIX_GO}};
+    for (const auto& w : writes) mixer_write(m, w.word, w.value);
+    for (const auto& w : writes) EXPECT_EQ(mixer_read(m, w.word), w.value) << w.word;
+    EXPECT_TRUE(mixer_running(m));
+    EXPECT_EQ(mixer_layer_x(m, 1), 130);
+    EXPECT_EQ(mixer_layer_y(m, 1), 770);
+    EXPECT_EQ(mixer_layer_x(m, 2), 635);
+    EXPECT_EQ(mixer_layer_y(m, 2), 55);
+    EXPECT_TRUE(mixer_layer_enabled(m, 2));
+    mixer_write(m, MIX_LAYER2_ENABLE, 0);
+    EXPECT_FALSE(mixer_layer_enabled(m, 2));
+}
+
+TEST(Mixer, OutputShowsLayer2AtItsPositionAndTheLayer1Outline) {
+    // A 4x2 frame whose pixels all differ, BGR0 in memory.
+    std::vector<uint8_t> frame(4 * 2 * 4);
+    for (int i = 0; i < 8; ++i) {
+        frame[size_t(i) * 4 + 0] = uint8_t(10 + i);  // blue
+        frame[size_t(i) * 4 + 1] = uint8_t(50 + i);  // green
+        frame[size_t(i) * 4 + 2] = uint8_t(90 + i);  // red
+    }
+    mixer m;
+    mixer_reset(m);
+    mixer_write(m, MIX_LAYER1_X, 100);
+    mixer_write(m, MIX_LAYER1_Y, 700);
+    mixer_write(m, MIX_LAYER1_ENABLE, 1);
+    mixer_write(m, MIX_LAYER2_X, 1918);  // two columns fall off the right edge
+    mixer_write(m, MIX_LAYER2_Y, 20);
+    mixer_write(m, MIX_LAYER2_ENABLE, 1);
+    const frame_view view{frame.data(), 4, 2};
+
+    rgb_image out;
+    mixer_compose(m, view, out);
+    ASSERT_EQ(out.width, 1920);
+    ASSERT_EQ(out.height, 1080);
+    for (size_t i = 0; i < out.rgb.size(); ++i) ASSERT_EQ(out.rgb[i], 0) << "stopped mixer shows nothing";
+
+    mixer_write(m, MIX_CONTROL, MIX_GO);
+    mixer_compose(m, view, out);
+    // Pixel (1, 1) of the frame lands at (1919, 21), red-green-blue.
+    const uint8_t* p = px(out, 1919, 21);
+    EXPECT_EQ(p[0], 90 + 5);
+    EXPECT_EQ(p[1], 50 + 5);
+    EXPECT_EQ(p[2], 10 + 5);
+    EXPECT_EQ(px(out, 1917, 20)[0], 0);  // left of the window
+    EXPECT_EQ(px(out, 1918, 22)[0], 0);  // below it
+    // The placeholder: outlined, empty inside.
+    EXPECT_NE(px(out, 100, 700)[1], 0);
+    EXPECT_NE(px(out, 300, 701)[1], 0);
+    EXPECT_NE(px(out, 101, 900)[1], 0);
+    EXPECT_EQ(px(out, 300, 900)[1], 0);
+    mixer_write(m, MIX_LAYER1_ENABLE, 0);
+    mixer_compose(m, view, out);
+    EXPECT_EQ(px(out, 100, 700)[1], 0);
+}
+
+TEST(FrameReader, SetUpValuesReadBack) {
+    frame_reader fr;
+    frame_reader_reset(fr);
+    configure(fr, 640, 480);
+    const struct {
+        unsigned word;
+        uint32_t value;
+    } want[] = {{0, 1},  {4, 0},         {5, 307200},  {6, 307200},  {8, 640}, {9, 480},
+                {10, 0}, {11, 0x800000}, {12, 307200}, {13, 307200}, {15, 640}, {16, 480}, {17, 0}};
+    for (const auto& w : want) EXPECT_EQ(frame_reader_read(fr, w.word), w.value) << "word " << w.word;
+}
+
+TEST(FrameReader, FirstSelectAfterGoChoosesTheStartFrameLaterOnesShowPictures) {
+    frame_reader fr;
+    frame_reader_reset(fr);
+    configure(fr, 640, 480);
+    EXPECT_EQ(frame_reader_write(fr, FR_ACTIVE_FRAME, 0), fr_write_effect::start_frame);
+    EXPECT_EQ(frame_reader_write(fr, FR_ACTIVE_FRAME, 0), fr_write_effect::picture);
+    EXPECT_EQ(frame_reader_write(fr, FR_ACTIVE_FRAME, 1), fr_write_effect::picture);
+    EXPECT_EQ(frame_reader_active(fr), 1);
+    EXPECT_EQ(frame_reader_write(fr, 7, 99), fr_write_effect::none);
+    // A restart arms the choice again.
+    frame_reader_write(fr, FR_CONTROL, FR_STOP);
+    frame_reader_write(fr, FR_CONTROL, FR_GO);
+    EXPECT_EQ(frame_reader_write(fr, FR_ACTIVE_FRAME, 1), fr_write_effect::start_frame);
+}
+
+TEST(FrameReader, ScansTheActiveFrameFromItsBaseAddress) {
+    std::vector<uint8_t> memory(0x800000 + 8 * 4 * 4);
+    memcpy(memory.data(), "F0", 2);
+    memcpy(memory.data() + 0x800000, "F1", 2);
+    frame_reader fr;
+    frame_reader_reset(fr);
+    configure(fr, 8, 4);
+    EXPECT_EQ(frame_reader_scan(fr, memory).pixels, memory.data());
+    frame_reader_write(fr, FR_ACTIVE_FRAME, 1);
+    const frame_view v = frame_reader_scan(fr, memory);
+    ASSERT_EQ(v.pixels, memory.data() + 0x800000);
+    EXPECT_EQ(v.width, 8);
+    EXPECT_EQ(v.height, 4);
+    EXPECT_EQ(v.bytes(), 128u);
+    // Stopped, or a frame reaching past memory: nothing is scanned.
+    frame_reader_write(fr, FR_FRAME1 + FR_HEIGHT, 5);
+    EXPECT_EQ(frame_reader_scan(fr, memory).pixels, nullptr);
+    frame_reader_write(fr, FR_CONTROL, FR_STOP);
+    frame_reader_write(fr, FR_ACTIVE_FRAME, 0);
+    EXPECT_EQ(frame_reader_scan(fr, memory).pixels, nullptr);
+}
+
+TEST(ContactSheet, LaysOutThumbnailsWithCaptions) {
+    std::vector<snapshot> snaps;
+    for (int i = 0; i < 7; ++i) {
+        rgb_image t;
+        t.width = 32;
+        t.height = 18;
+        t.rgb.assign(32 * 18 * 3, uint8_t(200));
+        snaps.push_back({uint64_t(25 * (i + 1)), int64_t(i) * 1000000000, t});
+    }
+    const rgb_image sheet = contact_sheet(snaps);
+    EXPECT_EQ(sheet.width, 8 + CONTACT_COLUMNS * (32 + 8));
+    EXPECT_EQ(sheet.height, 8 + 2 * (18 + 22 + 8));
+    EXPECT_EQ(px(sheet, 8, 8)[0], 200);              // first thumbnail
+    EXPECT_EQ(px(sheet, 8 + 40, 8 + 48)[0], 0x30);   // no eighth thumbnail
+    EXPECT_EQ(snapshot_caption(25, 1500000000), "#25 t=1.500s");
+    // The caption is drawn: some caption pixels are bright.
+    int bright = 0;
+    for (int y = 8 + 18; y < 8 + 18 + 22; ++y)
+        for (int x = 8; x < 8 + 32; ++x) bright += px(sheet, x, y)[0] > 0xE0;
+    EXPECT_GT(bright, 10);
+}
