@@ -19,11 +19,19 @@ import os
 import sys
 import wave
 
-# Largest difference allowed between the two builds, measured with
-# scripts/test-armhf's inputs (the 640x480 MPEG-2 fixture with B-frames, a
-# 44.1 kHz MP3): see the figures printed by a run.
-PIXEL_BOUND = 6   # levels of an 8-bit colour channel
-SAMPLE_BOUND = 2  # steps of a 16-bit sample
+# Differences allowed between the two builds. Measured with the 640x480
+# fixtures (MPEG-2 with B-frames, MPEG-1, interlaced, low delay, open GOP,
+# two sequences) and 44.1 and 48 kHz MP3s, 3 s of board time each: pixels
+# differed by at most 6 levels in at most 0.74% of the colour bytes (x86
+# libmpeg2 uses its MMX/SSE2 IDCT, ARM the C one, and the YUV to RGB step
+# magnifies IDCT rounding); samples by at most 1 step in at most 0.31% of the
+# samples (libmad's fixed-point multiply rounds differently per
+# architecture). The inputs of scripts/test-armhf are fixed, so the bounds
+# are the measured maxima, with headroom only in the shares.
+PIXEL_BOUND = 6           # levels of an 8-bit colour channel
+PIXEL_SHARE_BOUND = 1.0   # percent of colour bytes that may differ at all
+SAMPLE_BOUND = 1          # steps of a 16-bit sample
+SAMPLE_SHARE_BOUND = 0.5  # percent of samples that may differ at all
 
 PICTURE_BYTES = 640 * 480 * 4
 
@@ -107,8 +115,11 @@ def compare_pictures(arm, host, pictures):
                     if other <= own:
                         bad += fail(f"picture {i} is as close to host picture {j} as to its own")
     colour_bytes = pictures * 640 * 480 * 3
-    print(f"pictures: max difference {worst} levels (bound {PIXEL_BOUND}), "
-          f"mean {total / colour_bytes:.4f}, {100.0 * differing / colour_bytes:.3f}% of colour bytes differ")
+    share = 100.0 * differing / colour_bytes
+    if share > PIXEL_SHARE_BOUND:
+        bad += fail(f"pictures: {share:.3f}% of colour bytes differ (bound {PIXEL_SHARE_BOUND}%)")
+    print(f"pictures: max difference {worst} levels (bound {PIXEL_BOUND}), mean {total / colour_bytes:.4f}, "
+          f"{share:.3f}% of colour bytes differ (bound {PIXEL_SHARE_BOUND}%)")
     return bad
 
 
@@ -139,10 +150,13 @@ def compare_audio(arm, host, names):
         peak = max((abs(x) for x in sh), default=0)
         if peak == 0:
             bad += fail(f"{name}: silent")
+        share = 100.0 * differing / max(len(sa), 1)
         if worst > SAMPLE_BOUND:
             bad += fail(f"{name}: samples differ by up to {worst} (bound {SAMPLE_BOUND})")
-        print(f"{name}: {len(sa) // pa[0]} frames at {pa[2]} Hz, max difference {worst} "
-              f"(bound {SAMPLE_BOUND}), {differing} of {len(sa)} samples differ, peak {peak}")
+        if share > SAMPLE_SHARE_BOUND:
+            bad += fail(f"{name}: {share:.3f}% of samples differ (bound {SAMPLE_SHARE_BOUND}%)")
+        print(f"{name}: {len(sa) // pa[0]} frames at {pa[2]} Hz, max difference {worst} (bound {SAMPLE_BOUND}), "
+              f"{share:.3f}% of samples differ (bound {SAMPLE_SHARE_BOUND}%), peak {peak}")
     return bad
 
 
