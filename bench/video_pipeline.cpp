@@ -46,13 +46,23 @@ std::string make_stream(int pictures) {
     return std::string(FLOAT_MEDIA_DIR) + "/video/m2v_640x480_end.m2v";
 }
 
-std::vector<uint32_t> mixer(64), reader(64), frames(2 * 0x200000);
+std::vector<uint32_t> mixer(64), reader(64);
+// Both frame buffers, 8 MiB apart as on the board; pages become resident
+// only where pictures are written.
+uint32_t* const frames = static_cast<uint32_t*>(std::calloc(2 * 0x200000, sizeof(uint32_t)));
 std::vector<uint8_t> staging(1228800);
 
-// libmpeg2 with the same buffers and conversion as the decode loop; with
-// `publish`, also the repack and the frame copy, but no window step, frame
-// select or lines. Returns the number of pictures handed out for display.
-int decode_convert_only(const std::string& path, bool publish = false) {
+enum class extra {
+    none,         // decode + convert alone
+    repack_copy,  // + the repack into the staging picture and the frame copy
+    two_copies,   // + a plain copy of the decoder's picture into the staging
+                  //   picture and the frame copy: the yardstick, in place
+};
+
+// libmpeg2 with the same buffers and conversion as the decode loop, plus
+// `what`; no window step, frame select or lines. Returns the number of
+// pictures handed out for display.
+int decode_convert_only(const std::string& path, extra what = extra::none) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
     std::vector<uint8_t> buffer(307200);
@@ -82,8 +92,8 @@ int decode_convert_only(const std::string& path, bool publish = false) {
             mpeg2_custom_fbuf(dec.get(), 1);
             for (auto& slot : fbuf) {
                 std::free(slot.buf[0]);
-                slot.buf[0] =
-                    static_cast<uint8_t*>(std::calloc(1, info->sequence->width * info->sequence->height * 3));
+                slot.buf[0] = static_cast<uint8_t*>(
+                    std::calloc(1, info->sequence->width * info->sequence->height * 3));
                 slot.used = false;
             }
             for (int i = 0; i < 4; ++i) lend();
@@ -91,18 +101,20 @@ int decode_convert_only(const std::string& path, bool publish = false) {
             lend();
         } else if (s == STATE_SLICE || s == STATE_END || s == STATE_INVALID_END) {
             if (info->display_fbuf) {
-                if (publish) {
-                    const picture_geometry g{info->sequence->width, info->sequence->height,
-                                             info->sequence->picture_width,
-                                             info->sequence->picture_height};
+                const picture_geometry g{info->sequence->width, info->sequence->height,
+                                         info->sequence->picture_width,
+                                         info->sequence->picture_height};
+                if (what == extra::repack_copy)
                     stage_picture(info->display_fbuf->buf[0], g,
                                   std::span<uint8_t, 1228800>(staging));
-                    std::memcpy(frames.data() + (shown & 1) * 0x200000, staging.data(),
-                                staging.size());
-                }
+                if (what == extra::two_copies)
+                    std::memcpy(staging.data(), info->display_fbuf->buf[0], picture_bytes(g));
+                if (what != extra::none)
+                    std::memcpy(frames + (shown & 1) * 0x200000, staging.data(), staging.size());
                 ++shown;
             }
-            if (info->discard_fbuf) static_cast<mpeg_frame_buffer*>(info->discard_fbuf->id)->used = false;
+            if (info->discard_fbuf)
+                static_cast<mpeg_frame_buffer*>(info->discard_fbuf->id)->used = false;
             if (s != STATE_SLICE) free_fbuf(fbuf);
         }
     }
@@ -118,7 +130,7 @@ int decode_convert_only(const std::string& path, bool publish = false) {
 void one_pass(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return;
-    mpg_decode(f, 0, frames.data(), frames.data() + 0x200000);
+    mpg_decode(f, 0, frames, frames + 0x200000);
     std::fclose(f);
 }
 
@@ -166,24 +178,45 @@ double memcpy_us() {
     return t[100];
 }
 
-// Peak resident memory of a child that runs `fn`, in KiB.
-template <typename F>
-long child_peak_kib(F&& fn) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        fn();
-        _exit(0);
-    }
-    int status = 0;
-    rusage use{};
-    wait4(pid, &status, 0, &use);
-    return use.ru_maxrss;
+// This process's peak resident memory in KiB (VmHWM belongs to the address
+// space, so it starts afresh at exec).
+long own_peak_kib() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib;
+}
+
+// Peak resident memory, in KiB, of a fresh run of this program with `args`.
+long fresh_peak_kib(const std::string& args) {
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
+    FILE* p = popen((std::string(self) + " " + args).c_str(), "r");
+    if (!p) return -1;
+    long kib = -1;
+    if (std::fscanf(p, "%ld", &kib) != 1) kib = -1;
+    pclose(p);
+    return kib;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--idle") {
+        std::printf("%ld\n", own_peak_kib());
+        return 0;
+    }
+    if (argc > 2 && std::string(argv[1]) == "--pass") {
+        h2p_vip_mix_addr = mixer.data();
+        h2p_vip_frame_reader0_addr = reader.data();
+        quietly([&] { one_pass(argv[2]); });
+        std::printf("%ld\n", own_peak_kib());
+        return 0;
+    }
     const int pictures = argc > 1 ? std::atoi(argv[1]) : 500;
     const std::string path = make_stream(pictures);
     h2p_vip_mix_addr = mixer.data();
@@ -192,10 +225,11 @@ int main(int argc, char** argv) {
     // The three in-process variants take turns, so that a busy moment of the
     // machine does not fall on one of them alone; the best round counts.
     int shown = 0;
-    double dc = 1e30, dcp = 1e30, pipeline = 1e30;
+    double dc = 1e30, dcp = 1e30, dc2 = 1e30, pipeline = 1e30;
     for (int round = 0; round < 9; ++round) {
         dc = std::min(dc, best_of(1, [&] { shown = decode_convert_only(path); }));
-        dcp = std::min(dcp, best_of(1, [&] { decode_convert_only(path, true); }));
+        dcp = std::min(dcp, best_of(1, [&] { decode_convert_only(path, extra::repack_copy); }));
+        dc2 = std::min(dc2, best_of(1, [&] { decode_convert_only(path, extra::two_copies); }));
         quietly([&] { pipeline = std::min(pipeline, best_of(1, [&] { one_pass(path); })); });
     }
     const double mpeg2dec = external_seconds("mpeg2dec -o nullrgb32 " + path + " >/dev/null 2>&1");
@@ -215,13 +249,18 @@ int main(int argc, char** argv) {
     std::printf("  %-44s %8.1f\n", "ffmpeg -threads 1 -pix_fmt bgr0 -f null", ffmpeg * per);
     const double added = (pipeline - dc) * per;
     std::printf("  %-44s %8.1f\n", "added by the pipeline (repack, copy, lines)", added);
-    std::printf("  %-44s %8.1f\n", "two 1228800-byte memcpy", 2 * copy);
-    std::printf("  added / two copies: %.2fx (goal <= 1.15x)\n", added / (2 * copy));
-
-    const long base = child_peak_kib([] {});
-    const long pass = child_peak_kib([&] { quietly([&] { one_pass(path); }); });
+    std::printf("  %-44s %8.1f\n", "two 1228800-byte memcpy, in cache", 2 * copy);
+    std::printf("  %-44s %8.1f\n", "two copies in place of repack + copy", (dc2 - dc) * per);
     std::printf(
-        "peak RSS: one pass %ld KiB, the bench process alone %ld KiB, the pass adds %ld KiB\n",
+        "  added / two copies in cache: %.2fx, / two copies in place: %.2fx (goal <= 1.15x)\n",
+        added / (2 * copy), added / ((dc2 - dc) * per));
+
+    const long base = fresh_peak_kib("--idle");
+    const long pass = fresh_peak_kib("--pass " + path);
+    std::printf(
+        "peak RSS: a fresh process running one pass %ld KiB, one doing nothing %ld KiB, the pass "
+        "adds %ld KiB\n",
         pass, base, pass - base);
+    if (path.rfind("/tmp/", 0) == 0) std::remove(path.c_str());
     return 0;
 }

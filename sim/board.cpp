@@ -79,7 +79,10 @@ void frame_select(virtual_board& b, fr_write_effect effect, int64_t t_ns) {
 
 void update_dac(virtual_board& b, int64_t now) {
     audio_side& a = b.audio;
-    fifo_set_dac(a.fifo, now, codec_active(a.chip), codec_dac_rate(a.chip).hz, a.sink);
+    const bool active = codec_active(a.chip);
+    const uint32_t rate = codec_dac_rate(a.chip).hz;
+    fifo_set_dac(a.fifo, now, active, rate, a.sink);
+    if (active) wav_prepare(a.wav, rate);
 }
 
 void codec_written(virtual_board& b, const codec_write& w, int64_t now) {

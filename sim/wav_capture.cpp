@@ -53,6 +53,8 @@ void wav_open(wav_capture& w, const std::string& dir) {
     w.pending.reserve(kBlockFrames * 2);
 }
 
+void wav_prepare(wav_capture& w, uint32_t rate) { ensure_file(w, rate); }
+
 void wav_write(wav_capture& w, const sample_pair* pairs, size_t n, uint32_t rate) {
     ensure_file(w, rate);
     for (size_t i = 0; i < n; ++i) {

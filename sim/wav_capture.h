@@ -30,6 +30,9 @@ struct wav_capture {
 };
 
 void wav_open(wav_capture& w, const std::string& dir);
+// The DAC starts at `rate`: the file is made now rather than at the first
+// sample, so that the program's first pushes are not held up by it.
+void wav_prepare(wav_capture& w, uint32_t rate);
 void wav_write(wav_capture& w, const sample_pair* pairs, size_t n, uint32_t rate);
 void wav_silence(wav_capture& w, uint64_t n, uint32_t rate);
 // Flushes and closes; when nothing was ever played an empty audio.wav at

@@ -215,6 +215,8 @@ void mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0, volatile
                 } else {
                     feed(p, sequence_end, sequence_end + sizeof sequence_end);
                     bEndFed = true;
+                    // Not 0 yet: the pass ends at the next STATE_BUFFER,
+                    // once the decoder has used the end code.
                     size = sizeof sequence_end;
                 }
                 break;

@@ -14,10 +14,14 @@
 extern "C" {
 
 // expect probe_read_one: R5
-uint32_t probe_read_one(const volatile uint32_t* block) { return reg_read(block, 5); }
+uint32_t probe_read_one(const volatile uint32_t* block) {
+    return reg_read(block, 5);
+}
 
 // expect probe_write_one: W3
-void probe_write_one(volatile uint32_t* block, uint32_t value) { reg_write(block, 3, value); }
+void probe_write_one(volatile uint32_t* block, uint32_t value) {
+    reg_write(block, 3, value);
+}
 
 // Write, read, read, write: a select followed by a status poll of two reads
 // and an acknowledge. Two reads of the same register must stay two loads.

@@ -7,9 +7,13 @@
 
 extern "C" {
 
-uint32_t probe_read_one(const uint32_t* block) { return block[5]; }
+uint32_t probe_read_one(const uint32_t* block) {
+    return block[5];
+}
 
-void probe_write_one(uint32_t* block, uint32_t value) { block[3] = value; }
+void probe_write_one(uint32_t* block, uint32_t value) {
+    block[3] = value;
+}
 
 uint32_t probe_sequence(uint32_t* block, uint32_t value) {
     block[0] = value;

@@ -11,7 +11,10 @@ bounds below. Each ARM picture must also be closer to the host picture of
 the same index than to its neighbours, so that a shifted or repeated picture
 cannot pass within the bound.
 
-usage: compare_captures.py ARM_OUT HOST_OUT
+With --exact-audio (a WAV player run: no decoder between file and FIFO)
+the samples must be identical.
+
+usage: compare_captures.py [--exact-audio] ARM_OUT HOST_OUT
 """
 
 import json
@@ -134,8 +137,9 @@ def read_wav(path):
     return params, samples
 
 
-def compare_audio(arm, host, names):
+def compare_audio(arm, host, names, exact):
     bad = 0
+    bound, share_bound = (0, 0.0) if exact else (SAMPLE_BOUND, SAMPLE_SHARE_BOUND)
     for name in names:
         (pa, sa), (ph, sh) = read_wav(os.path.join(arm, name)), read_wav(os.path.join(host, name))
         if pa != ph:
@@ -151,27 +155,31 @@ def compare_audio(arm, host, names):
         if peak == 0:
             bad += fail(f"{name}: silent")
         share = 100.0 * differing / max(len(sa), 1)
-        if worst > SAMPLE_BOUND:
-            bad += fail(f"{name}: samples differ by up to {worst} (bound {SAMPLE_BOUND})")
-        if share > SAMPLE_SHARE_BOUND:
-            bad += fail(f"{name}: {share:.3f}% of samples differ (bound {SAMPLE_SHARE_BOUND}%)")
-        print(f"{name}: {len(sa) // pa[0]} frames at {pa[2]} Hz, max difference {worst} (bound {SAMPLE_BOUND}), "
-              f"{share:.3f}% of samples differ (bound {SAMPLE_SHARE_BOUND}%), peak {peak}")
+        if worst > bound:
+            bad += fail(f"{name}: samples differ by up to {worst} (bound {bound})")
+        if share > share_bound:
+            bad += fail(f"{name}: {share:.3f}% of samples differ (bound {share_bound}%)")
+        print(f"{name}: {len(sa) // pa[0]} frames at {pa[2]} Hz, max difference {worst} (bound {bound}), "
+              f"{share:.3f}% of samples differ (bound {share_bound}%), peak {peak}")
     return bad
 
 
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    exact = bool(args) and args[0] == "--exact-audio"
+    if exact:
+        args = args[1:]
+    if len(args) != 2:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    arm, host = sys.argv[1:]
+    arm, host = args
     bad, summary = compare_summary(arm, host)
     if summary.get("pictures_shown"):
         bad += compare_pictures(arm, host, summary["pictures_shown"])
     names = summary.get("wav_files") or []
     if not names:
         bad += fail("no audio capture")
-    bad += compare_audio(arm, host, names)
+    bad += compare_audio(arm, host, names, exact)
     print("captures agree" if not bad else f"{bad} differences beyond the bounds")
     return 1 if bad else 0
 

@@ -95,7 +95,8 @@ TEST(BoardRuns, EachFrameSelectCarriesTheCrcOfThePictureShown) {
 TEST(BoardRuns, ARunEndedByTheProgramKeepsItsStatus) {
     // Without its video the video thread ends at once; floatshow plays the
     // MP3, joins, unmaps and returns 0.
-    const fast_run run = run_floatshow("ends", "");
+    fast_run run;
+    run.out = make_temp_dir("ends");
     const proc_result r =
         run_program({FLOATSHOW_PATH, "missing.m2v"}, {board_env(run.out, "")}, media_dir(), 300);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -121,7 +122,9 @@ TEST(BoardRuns, SigtermEndsTheRunWithValidCaptures) {
     EXPECT_EQ(field(summary, "exit_status"), "<missing>");
     const wav_facts w = read_wav(out + "/audio.wav");
     ASSERT_TRUE(w.ok) << summary;
-    EXPECT_EQ(std::to_string(w.frames), field(summary, "sample_pairs"));
+    // In real time a dry spell may slip in; the WAV keeps it as silence.
+    EXPECT_GE(w.frames, std::stol(field(summary, "sample_pairs")));
+    EXPECT_GT(w.frames, 0);
     EXPECT_NE(read_file(out + "/events.csv").find("t_us,event"), std::string::npos);
     EXPECT_NE(text.find("Now palying"), std::string::npos) << "the program's output was kept";
 }
