@@ -28,8 +28,10 @@ bool name_fits(const char* what, const char* name, size_t buffer) {
     return false;
 }
 
-// Everything main holds for the whole run. It lives in main's frame, which
-// stays alive while the video thread may read thread_data0.
+// Everything main holds for the whole run. The video thread reads
+// thread_data0 until the process ends, and floatjuke's refusal returns from
+// main while that thread still runs, so the state has static storage rather
+// than living in a frame that is gone before the process has ended.
 struct main_state {
     char szMpegFile[kNameBuffer];
     char szAudioFile[kNameBuffer];
@@ -83,10 +85,11 @@ bool start_up(main_state* s, const char* default_audio, int argc, char** argv, i
     return true;
 }
 
+main_state s;
+
 }  // namespace
 
 int floatshow_main(int argc, char** argv) {
-    main_state s;
     if (!start_up(&s, "Angle.mp3", argc, argv, 0)) return 1;
 
     hw_usleep(20000);
@@ -96,7 +99,6 @@ int floatshow_main(int argc, char** argv) {
 }
 
 int floatjuke_main(int argc, char** argv) {
-    main_state s;
     if (!start_up(&s, "TheDawn.mp3", argc, argv, 2)) return 1;
 
     if (arg_present(argc, argv, 2)) strcpy(s.szAudioFile, argv[2]);

@@ -193,7 +193,6 @@ void op_stray(void* ctx, const volatile void* where, bool is_write, uint32_t val
     auto& b = *static_cast<virtual_board*>(ctx);
     hold_if_finished(b);
     thread_clock& tc = clock_self(b.clock);
-    b.strays.fetch_add(1, std::memory_order_relaxed);
     char what[96];
     snprintf(what, sizeof what, "through %p: outside every mapped window", const_cast<const void*>(where));
     bus_error(b, clock_now(b.clock, tc), is_write, value, what);

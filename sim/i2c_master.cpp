@@ -77,10 +77,8 @@ uint32_t i2c_master_read(const i2c_master& m, unsigned word, int64_t now) {
             return m.control;
         case I2C_TXRX:
             return m.rx;
-        case I2C_CMD_SR: {
-            uint32_t sr = status(m, now);
-            return sr;
-        }
+        case I2C_CMD_SR:
+            return status(m, now);
         default:
             return 0;
     }

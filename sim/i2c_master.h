@@ -17,7 +17,6 @@ namespace sim {
 // so one byte takes 20.7 us.
 inline constexpr uint64_t I2C_CORE_CLOCK_HZ = 50000000;
 
-inline constexpr uint32_t I2C_SR_BUSY = 0x40;  // bus held between start and stop
 inline constexpr uint32_t I2C_SR_IF = 0x01;    // a transfer has completed
 
 struct i2c_master {

@@ -20,8 +20,7 @@ void mixer_write(mixer& m, unsigned word, uint32_t value) {
             m.regs[word] = value;
             break;
         default:
-            if (word < MIX_WORDS) m.regs[word] = value;
-            break;
+            break;  // word 1 holds nothing on this mixer
     }
 }
 

@@ -9,16 +9,27 @@ namespace {
 
 constexpr int64_t kNsPerSecond = 1000000000;
 
-int64_t tick_time(const sample_fifo& f, uint64_t k) {
-    return f.origin_ns + int64_t((unsigned __int128)k * kNsPerSecond / f.rate);
+// k * 1e9 / rate without 128-bit arithmetic: k = q * rate + r.
+int64_t tick_offset(uint64_t k, uint32_t rate) {
+    const uint64_t q = k / rate, r = k % rate;
+    return int64_t(q * uint64_t(kNsPerSecond) + r * uint64_t(kNsPerSecond) / rate);
 }
+
+int64_t tick_time(const sample_fifo& f, uint64_t k) { return f.origin_ns + tick_offset(k, f.rate); }
 
 // The last tick index at or before `now`.
 uint64_t last_tick_by(const sample_fifo& f, int64_t now) {
     if (now < f.origin_ns) return 0;
-    const unsigned __int128 d = uint64_t(now - f.origin_ns);
-    // tick_time(k) <= now  <=>  k * 1e9 < (d + 1) * rate
-    return uint64_t(((d + 1) * f.rate - 1) / kNsPerSecond);
+    const uint64_t d = uint64_t(now - f.origin_ns);
+    // Whole seconds first, then the rest: tick_offset(k) <= rest  <=>
+    // k * 1e9 < (rest + 1) * rate.
+    const uint64_t seconds = d / uint64_t(kNsPerSecond), rest = d % uint64_t(kNsPerSecond);
+    return seconds * f.rate + ((rest + 1) * f.rate - 1) / uint64_t(kNsPerSecond);
+}
+
+void set_ticks(sample_fifo& f, uint64_t ticks) {
+    f.ticks = ticks;
+    f.next_tick_ns = tick_time(f, ticks + 1);
 }
 
 bool drains(const sample_fifo& f) { return f.dac_running && !f.never_drains; }
@@ -80,17 +91,19 @@ void fifo_reset(sample_fifo& f, uint32_t depth, bool never_drains) {
     f.depth = depth;
     f.never_drains = never_drains;
     f.ring.assign(depth, sample_pair{});
+    set_ticks(f, 0);
 }
 
 bool fifo_full(const sample_fifo& f) { return f.count >= f.depth; }
 
 int64_t fifo_next_take_ns(const sample_fifo& f) {
     if (!drains(f)) return INT64_MAX;
-    return tick_time(f, f.ticks + 1);
+    return f.next_tick_ns;
 }
 
 void fifo_advance(sample_fifo& f, int64_t now, const dac_sink& sink) {
-    if (!drains(f)) return;
+    // Most accesses fall between two ticks: nothing to work out.
+    if (!drains(f) || now < f.next_tick_ns) return;
     const uint64_t last = last_tick_by(f, now);
     if (last <= f.ticks) return;
     const uint64_t due = last - f.ticks;
@@ -101,8 +114,8 @@ void fifo_advance(sample_fifo& f, int64_t now, const dac_sink& sink) {
         // The FIFO ran dry at the next tick and stays dry up to `now`.
         if (!f.dry && f.fed) start_dry_spell(f, tick_time(f, f.ticks + 1));
         if (f.dry) f.dry_ticks += last - f.ticks;
-        f.ticks = last;
     }
+    set_ticks(f, last);
 }
 
 void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate, const dac_sink& sink) {
@@ -111,7 +124,7 @@ void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate, cons
     f.dac_running = running;
     f.rate = rate;
     f.origin_ns = now;
-    f.ticks = 0;
+    set_ticks(f, 0);
 }
 
 void fifo_play_out(sample_fifo& f, const dac_sink& sink) {

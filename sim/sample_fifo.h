@@ -44,6 +44,7 @@ struct sample_fifo {
     uint32_t rate = 48000;
     int64_t origin_ns = 0;  // tick k falls at origin + k * 1e9 / rate, k >= 1
     uint64_t ticks = 0;     // ticks gone by since origin
+    int64_t next_tick_ns = 0;
 
     // Dry spells
     bool fed = false;  // a pair has been pushed at some time

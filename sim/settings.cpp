@@ -62,7 +62,12 @@ bool parse_fault(std::string_view name, board_faults* f) {
     return false;
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string quoted(std::string_view s) {
+    std::string q(1, '\'');
+    q.append(s);
+    q.push_back('\'');
+    return q;
+}
 
 // One key=value item; returns an empty string or what is wrong with it.
 std::string apply(std::string_view item, board_settings* s) {

@@ -1,5 +1,19 @@
 #pragma once
 // Settings of the virtual board, taken from FLOAT_BOARD=virtual,key=value,...
+//   out=DIR          capture folder (default board-out, made if missing)
+//   pace=realtime    board time is wall time (default)
+//   pace=fast        board time is virtual and deterministic
+//   bus_ns=N         cost of one register access, ns (default 200)
+//   stop=SECONDS     the run ends at this board time
+//   snap=N           PNG snapshot every N shown pictures (default 25, 0 none)
+//   frames=1         every shown picture appended to shown.bgr0
+//   trace=1          every register access in trace.csv
+//   depth=N          sample FIFO depth in pairs (default 256)
+//   fps=N            the board's picture rate, frame selects a second (default 25)
+//   strict=1         a bus error aborts the run with a message
+//   quiet=1          no start and end lines on standard error
+//   fault=A+B...     open, mmap, axi-mmap, munmap, thread, i2c-nack,
+//                    i2c-nack@N, i2c-busy, fifo-full
 
 #include <cstdint>
 #include <string>

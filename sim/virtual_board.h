@@ -24,6 +24,7 @@
 #include "sim/picture.h"
 #include "sim/sample_fifo.h"
 #include "sim/settings.h"
+#include "sim/spin_lock.h"
 #include "sim/trace.h"
 #include "sim/wav_capture.h"
 
@@ -33,7 +34,7 @@ enum class run_end { program, stop, signal };
 
 // Mixer and frame reader: the video thread's blocks.
 struct video_side {
-    std::mutex mu;
+    spin_lock mu;
     mixer mix;
     frame_reader fr;
     uint64_t pictures = 0;
@@ -44,7 +45,7 @@ struct video_side {
 
 // FIFO, I2C master, I2C bus and codec: the audio side.
 struct audio_side {
-    std::mutex mu;
+    spin_lock mu;
     sample_fifo fifo;
     i2c_master i2c;
     i2c_bus bus;
@@ -66,7 +67,6 @@ struct virtual_board {
     event_log events;
     trace_log trace;
     std::atomic<uint64_t> bus_errors{0};
-    std::atomic<uint64_t> strays{0};
 
     std::atomic<bool> finishing{false};
     std::atomic<bool> finished{false};

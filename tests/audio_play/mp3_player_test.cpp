@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,34 @@ size_t first_difference(const std::vector<int16_t>& a, const std::vector<int16_t
     return i;
 }
 
+// The reference decoder is the host's. libmad's ARM build does its fixed-point
+// arithmetic in its own assembler, which rounds differently: measured over
+// every fixture, at most 1 step on at most 0.31% of the samples.
+#if defined(__arm__)
+constexpr int kSampleSlack = 1;
+constexpr double kDifferingShare = 0.005;
+#else
+constexpr int kSampleSlack = 0;
+constexpr double kDifferingShare = 0;
+#endif
+
+void expect_same_stream(const std::vector<int16_t>& got, const std::vector<int16_t>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    if (kSampleSlack == 0) {
+        EXPECT_EQ(first_difference(got, want), want.size()) << "first differing sample";
+        return;
+    }
+    size_t differing = 0;
+    int largest = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const int d = std::abs(int(got[i]) - int(want[i]));
+        if (d != 0) ++differing;
+        largest = std::max(largest, d);
+    }
+    EXPECT_LE(largest, kSampleSlack);
+    EXPECT_LE(double(differing), kDifferingShare * double(want.size()));
+}
+
 struct stream_case {
     const char* file;
     int reg8;
@@ -60,8 +90,7 @@ TEST(Mp3Player, PlaysTheFirstChannelOfEveryFrameOnBothOutputs) {
         ASSERT_TRUE(ok);
         ASSERT_FALSE(want.empty());
         const played p = play(media(c.file));
-        EXPECT_EQ(p.samples.size(), want.size());
-        EXPECT_EQ(first_difference(p.samples, want), want.size()) << "first differing sample";
+        expect_same_stream(p.samples, want);
         EXPECT_EQ(p.rate_writes, std::vector<int>{c.reg8});
         EXPECT_EQ(p.t.err, std::string(c.file) == "junk.mp3" ? "Lost synchronization illegal mp3file\n" : "");
     }
