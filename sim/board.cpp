@@ -382,7 +382,7 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
     fifo_reset(b->audio.fifo, s.fifo_depth, s.fault.fifo_full);
     i2c_master_reset(b->audio.i2c, s.fault.i2c_busy);
     codec_reset(b->audio.chip);
-    i2c_bus_reset(b->audio.bus, &b->audio.chip, s.fault.i2c_nack_from);
+    i2c_bus_reset(b->audio.bus, &b->audio.chip, s.fault.i2c_nack_from, s.fault.i2c_nack_once);
     wav_open(b->audio.wav, s.out);
     b->audio.sink = {dac_play, dac_underrun, b};
 

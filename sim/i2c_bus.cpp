@@ -2,10 +2,11 @@
 
 namespace sim {
 
-void i2c_bus_reset(i2c_bus& b, codec* device, uint64_t nack_from) {
+void i2c_bus_reset(i2c_bus& b, codec* device, uint64_t nack_from, uint64_t nack_once) {
     b = i2c_bus{};
     b.device = device;
     b.nack_from = nack_from;
+    b.nack_once = nack_once;
 }
 
 void i2c_bus_start(i2c_bus& b) {
@@ -22,7 +23,8 @@ void i2c_bus_stop(i2c_bus& b) {
 
 i2c_byte_result i2c_bus_write(i2c_bus& b, uint8_t byte) {
     b.bytes_written++;
-    const bool deaf = b.nack_from != 0 && b.bytes_written >= b.nack_from;
+    const bool deaf = (b.nack_from != 0 && b.bytes_written >= b.nack_from) ||
+                      (b.nack_once != 0 && b.bytes_written == b.nack_once);
     i2c_byte_result r;
     if (b.expect_address) {
         b.expect_address = false;

@@ -1,7 +1,7 @@
 #pragma once
 // The I2C bus between the FPGA's master and the codec, the only device on
 // it. Bytes the master writes are counted so that a fault can make the codec
-// stop acknowledging from a given byte on.
+// stop acknowledging from a given byte on, or miss a single byte.
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +14,7 @@ struct i2c_bus {
     codec* device = nullptr;
     uint8_t device_address = 0x1A;
     uint64_t nack_from = 0;  // 0: always acknowledge
+    uint64_t nack_once = 0;  // this byte alone is not acknowledged; 0: none
     bool held = false;       // between a start and a stop
     bool expect_address = false;
     bool selected = false;   // the codec was addressed
@@ -26,7 +27,7 @@ struct i2c_byte_result {
     std::optional<codec_write> write;  // a codec register write completed
 };
 
-void i2c_bus_reset(i2c_bus& b, codec* device, uint64_t nack_from);
+void i2c_bus_reset(i2c_bus& b, codec* device, uint64_t nack_from, uint64_t nack_once = 0);
 void i2c_bus_start(i2c_bus& b);
 void i2c_bus_stop(i2c_bus& b);
 i2c_byte_result i2c_bus_write(i2c_bus& b, uint8_t byte);

@@ -52,6 +52,13 @@ bool parse_fault(std::string_view name, board_faults* f) {
     if (name == "i2c-busy") return f->i2c_busy = true;
     if (name == "fifo-full") return f->fifo_full = true;
     if (name == "i2c-nack") return f->i2c_nack_from = 1, true;
+    constexpr std::string_view nack_once_at = "i2c-nack-once@";
+    if (name.starts_with(nack_once_at)) {
+        uint64_t n = 0;
+        if (!parse_uint(name.substr(nack_once_at.size()), 1, UINT64_MAX / 2, &n)) return false;
+        f->i2c_nack_once = n;
+        return true;
+    }
     constexpr std::string_view nack_at = "i2c-nack@";
     if (name.starts_with(nack_at)) {
         uint64_t n = 0;
@@ -114,7 +121,7 @@ std::string apply(std::string_view item, board_settings* s) {
         for (std::string_view name : split(value, '+')) {
             if (!parse_fault(name, &s->fault))
                 return "unknown fault " + quoted(name) +
-                       " (open, mmap, axi-mmap, munmap, thread, i2c-nack, i2c-nack@N, i2c-busy, "
+                       " (open, mmap, axi-mmap, munmap, thread, i2c-nack, i2c-nack@N, i2c-nack-once@N, i2c-busy, "
                        "fifo-full)";
         }
     } else {

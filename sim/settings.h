@@ -13,7 +13,7 @@
 //   strict=1         a bus error aborts the run with a message
 //   quiet=1          no start and end lines on standard error
 //   fault=A+B...     open, mmap, axi-mmap, munmap, thread, i2c-nack,
-//                    i2c-nack@N, i2c-busy, fifo-full
+//                    i2c-nack@N, i2c-nack-once@N, i2c-busy, fifo-full
 
 #include <cstdint>
 #include <string>
@@ -33,6 +33,7 @@ struct board_faults {
     // The codec stops acknowledging from this byte on (1 = every byte);
     // 0 means it always acknowledges.
     uint64_t i2c_nack_from = 0;
+    uint64_t i2c_nack_once = 0;  // the one byte not acknowledged; 0: none
 };
 
 struct board_settings {

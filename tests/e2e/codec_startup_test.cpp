@@ -225,3 +225,37 @@ TEST(CodecStartUp, CodecDeafFromAGivenByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// One byte goes unacknowledged: the transaction holding it gives up with a
+// stop, and the very next transaction reaches the codec.
+TEST(CodecStartUp, TheTransactionAfterAGiveUpWorks) {
+    const std::string init_audio_writes =
+        "5=0x008 4=0x016 0=0x097 1=0x097 5=0x000 2=0x079 3=0x079 5=0x000 clear 8=0x022 9=0x001";
+    struct {
+        const char* fault;
+        const char* init_result;
+        std::string events;
+    } cases[] = {
+        // The register byte of AUDIO_Init's first row: AUDIO_Init skips the
+        // rest and fails, init_audio's writes all land.
+        {"i2c-nack-once@2", "fail", "9=0x000 " + init_audio_writes},
+        // The address byte of init_audio's first write: only that one is lost.
+        {"i2c-nack-once@37", "success",
+         "15=0x000 9=0x000 0=0x017 1=0x017 2=0x05B 3=0x05B 4=0x03D 5=0x000 6=0x000 7=0x042 "
+         "8=0x002 9=0x001 " +
+             init_audio_writes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const board_run r = run_floatshow(std::string("codec-") + c.fault, c.fault);
+        expect_started(r);
+        expect_transcript(r, startup_transcript(c.init_result, "success"));
+        EXPECT_EQ(r.events, c.events);
+        expect_regs(r, {{0, 0x97}, {1, 0x97}, {2, 0x79}, {3, 0x79}, {4, 0x16}, {5, 0x00},
+                        {8, 0x22}, {9, 0x01}});
+    }
+}
+
+}  // namespace

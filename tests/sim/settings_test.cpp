@@ -69,6 +69,7 @@ TEST(BoardChoice, FaultsCombineWithPlus) {
     EXPECT_EQ(s.fault.i2c_nack_from, 7u);
     EXPECT_TRUE(s.fault.fifo_full);
     EXPECT_EQ(parsed("virtual,fault=i2c-nack").fault.i2c_nack_from, 1u);
+    EXPECT_EQ(parsed("virtual,fault=i2c-nack-once@37").fault.i2c_nack_once, 37u);
     const board_settings t = parsed("virtual,fault=mmap+munmap+thread+i2c-busy");
     EXPECT_TRUE(t.fault.mmap && t.fault.munmap && t.fault.thread && t.fault.i2c_busy);
 }
@@ -99,6 +100,7 @@ TEST(BoardChoice, BadValuesAreRefusedWithTheReason) {
         {"virtual,fault=open+", "unknown fault ''"},
         {"virtual,fault=i2c-nack@0", "unknown fault 'i2c-nack@0'"},
         {"virtual,fault=i2c-nack@x", "unknown fault"},
+        {"virtual,fault=i2c-nack-once@0", "unknown fault"},
     };
     for (const auto& c : cases) {
         const board_choice r = parse_board_choice(c.value, false);
