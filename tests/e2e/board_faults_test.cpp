@@ -1,5 +1,6 @@
-// Each fault of the virtual board and what the programs make of it, and the
-// choice of the board through FLOAT_BOARD.
+// Faults of the running board and what the programs make of them, and the
+// choice of the board through FLOAT_BOARD. The memory-device and thread
+// faults are covered with the start-up runs.
 
 #include <sys/stat.h>
 
@@ -28,40 +29,6 @@ fault_run run_with(const std::string& settings, const std::vector<std::string>& 
 
 }  // namespace
 
-TEST(BoardFaults, StartUpFailuresEndWithTheirMessageAndTouchNoRegister) {
-    const struct {
-        const char* fault;
-        const char* message;
-    } cases[] = {
-        {"open", "ERROR: could not open \"/dev/mem\"...\n"},
-        {"mmap", "ERROR: mmap() failed...\n"},
-        {"axi-mmap", "ERROR: axi mmap() failed...\n"},
-    };
-    for (const auto& c : cases) {
-        const fault_run f = run_with(std::string("trace=1,fault=") + c.fault);
-        EXPECT_EQ(f.r.status, 1) << c.fault;
-        EXPECT_EQ(f.r.out, c.message) << c.fault;
-        EXPECT_EQ(field(f.summary, "exit_status"), "1") << c.fault;
-        EXPECT_EQ(read_file(f.out + "/trace.csv"), "t_us,rw,addr,value,block,reg\n") << c.fault;
-    }
-}
-
-TEST(BoardFaults, ThreadCreationFailure) {
-    const fault_run f = run_with("fault=thread");
-    EXPECT_EQ(f.r.status, 1);
-    EXPECT_NE(f.r.out.find("[AUDIO] AUDIO_InterfaceActive...\r\nCreat pthread-0 error!\n"), std::string::npos) << f.r.out;
-    EXPECT_EQ(field(f.summary, "exit_status"), "1");
-}
-
-TEST(BoardFaults, UnmapFailureAtTheEndOfFloatshow) {
-    const fault_run f = run_with("fault=munmap", {"missing.m2v"});
-    EXPECT_EQ(f.r.status, 1);
-    const std::string tail = "ERROR: munmap() failed...\n";
-    ASSERT_GE(f.r.out.size(), tail.size());
-    EXPECT_EQ(f.r.out.substr(f.r.out.size() - tail.size()), tail);
-    EXPECT_GT(std::stol(field(f.summary, "sample_pairs")), 0);
-}
-
 TEST(BoardFaults, ACodecThatStopsAcknowledgingFailsTheSetUp) {
     // i2c-nack: nothing reaches the codec. i2c-nack@7: the first two writes
     // (three bytes each) land, then the set-up gives up.
@@ -88,7 +55,8 @@ TEST(BoardFaults, AFifoThatNeverDrainsGivesChipErrorsAndOverruns) {
 }
 
 TEST(BoardChoice, BadValuesEndWithStatus1BeforeAnythingHappens) {
-    const char* values[] = {"hw", "virt", "virtual,pace=slow", "virtual,nosuch=1", "virtual,fault=bogus", ""};
+    const char* values[] = {"hw",        "virt",           "virtual,pace=slow", "virtual,nosuch=1",
+                            "virtual,fault=bogus", "", "Virtual", "hw,extra", "virtual,stop=x"};
     for (const char* v : values) {
         const std::string dir = make_temp_dir("choice");
         const proc_result r = run_program({FLOATSHOW_PATH}, {std::string("FLOAT_BOARD=") + v}, dir, 60);

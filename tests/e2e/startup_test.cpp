@@ -1,5 +1,5 @@
-// Start-up of both programs as processes on the virtual board: the board
-// choice, every start-up failure, the arguments and the console transcript.
+// Start-up of both programs as processes on the virtual board: every
+// start-up failure, the arguments and the console transcript.
 
 #include <gtest/gtest.h>
 
@@ -61,9 +61,8 @@ TEST(Startup, MemoryDeviceFailuresEndWithTheirMessage) {
             EXPECT_EQ(r.status, 1) << prog << " " << c.fault << "\n" << r.err;
             EXPECT_EQ(r.out, c.message) << prog << " " << c.fault;
             // Not one register has been touched.
-            const std::string trace = read_file(dir.path + "/out/trace.csv");
-            EXPECT_EQ(trace.find("\n0x"), std::string::npos) << trace.substr(0, 300);
-            EXPECT_FALSE(has(trace, ",W,")) << trace.substr(0, 300);
+            EXPECT_EQ(read_file(dir.path + "/out/trace.csv"), "t_us,rw,addr,value,block,reg\n");
+            EXPECT_TRUE(has(read_file(dir.path + "/out/summary.json"), "\"exit_status\": 1"));
         }
     }
 }
@@ -86,16 +85,6 @@ TEST(Startup, ThreadCreationFailure) {
         proc_result r = run_program({prog}, {dir.board(",fault=thread")}, dir.path, 60);
         EXPECT_EQ(r.status, 1) << prog << "\n" << r.err;
         EXPECT_EQ(r.out, kStartupLines + "Creat pthread-0 error!\n") << prog;
-    }
-}
-
-TEST(Startup, BadBoardChoiceIsRefusedBeforeAnythingRuns) {
-    for (const char* value : {"hardware", "virtual,nosuch=1", "virtual,pace=slow", "virtual,stop=x",
-                              "virtual,fault=melt", "Virtual", "hw,extra"}) {
-        proc_result r = run_program({kShow}, {std::string("FLOAT_BOARD=") + value}, "", 30);
-        EXPECT_EQ(r.status, 1) << value;
-        EXPECT_EQ(r.out, "") << value;
-        EXPECT_FALSE(r.err.empty()) << value;
     }
 }
 
