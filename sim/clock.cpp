@@ -92,6 +92,7 @@ void clock_init(board_clock& c, const board_settings& s, sem_t* wake) {
     c.wall_origin_ns = monotonic_ns();
     c.generation = next_generation.fetch_add(1);
     c.wake = wake;
+    c.starting.store(0, std::memory_order_relaxed);
     {
         std::lock_guard lock(c.mu);
         c.threads.clear();

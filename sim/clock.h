@@ -43,6 +43,9 @@ struct board_clock {
 
     std::mutex mu;  // guards `threads`
     std::vector<std::unique_ptr<thread_clock>> threads;
+    // Threads created but not yet registered: a run cannot be over while
+    // one of them has still to start.
+    std::atomic<int> starting{0};
 };
 
 int64_t monotonic_ns();

@@ -24,6 +24,7 @@ bool idle(idle_watch& w, const thread_clock* t, int64_t wall_now_ns) {
 }  // namespace
 
 bool fast_run_over(board_clock& c, idle_watch& w, int64_t wall_now_ns) {
+    if (c.starting.load(std::memory_order_acquire) > 0) return false;
     std::lock_guard lock(c.mu);
     bool any = false;
     bool held = false;  // someone reached the stop time or stalled for good

@@ -31,7 +31,10 @@ void* begin_thread(void* p) {
     const thread_start s = *static_cast<thread_start*>(p);
     delete static_cast<thread_start*>(p);
     sim::clock_inherit(s.start_ns);
-    if (sim::board_current() == s.board) sim::clock_self(s.board->clock);
+    if (sim::board_current() == s.board) {
+        sim::clock_self(s.board->clock);
+        s.board->clock.starting.fetch_sub(1, std::memory_order_release);
+    }
     return s.start(s.arg);
 }
 
@@ -43,8 +46,12 @@ extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* at
     if (!b) return __real_pthread_create(thread, attr, start, arg);
     if (b->settings.fault.thread) return EAGAIN;
     auto* s = new thread_start{start, arg, sim::clock_creator_time(b->clock), b};
+    b->clock.starting.fetch_add(1, std::memory_order_acq_rel);
     const int rc = __real_pthread_create(thread, attr, begin_thread, s);
-    if (rc != 0) delete s;
+    if (rc != 0) {
+        b->clock.starting.fetch_sub(1, std::memory_order_release);
+        delete s;
+    }
     return rc;
 }
 
