@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 
+#include "hw/bus.h"
+
 namespace {
 
 struct window {
@@ -14,6 +16,22 @@ struct window {
 // Windows are registered during start-up, before any second thread exists,
 // and looked up on every bus access from either thread.
 std::array<window, 8> windows;
+// Two registered windows share addresses: the first one in the table then
+// answers, so the lookup may not start from the last one hit.
+std::atomic<bool> overlapping{false};
+
+void note_overlaps() {
+    bool any = false;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const uintptr_t a = windows[i].base.load(std::memory_order_relaxed);
+        if (a == 0) continue;
+        for (size_t j = i + 1; j < windows.size(); ++j) {
+            const uintptr_t b = windows[j].base.load(std::memory_order_relaxed);
+            if (b != 0 && a < b + windows[j].length && b < a + windows[i].length) any = true;
+        }
+    }
+    overlapping.store(any, std::memory_order_release);
+}
 
 }  // namespace
 
@@ -23,6 +41,7 @@ void hw_window_add(const volatile void* base, uint32_t phys, size_t length) {
             w.phys = phys;
             w.length = length;
             w.base.store(reinterpret_cast<uintptr_t>(base), std::memory_order_release);
+            note_overlaps();
             return;
         }
     }
@@ -34,20 +53,64 @@ void hw_window_remove(const volatile void* base) {
             w.base.store(0, std::memory_order_release);
         }
     }
+    note_overlaps();
 }
 
 void hw_windows_clear() {
     for (auto& w : windows) w.base.store(0, std::memory_order_release);
+    note_overlaps();
 }
 
-bool hw_phys_of(const volatile void* where, uint32_t* phys) {
+namespace {
+
+// The window the calling thread's last access fell in: a thread keeps to
+// one or two blocks, so it is nearly always the one asked for next.
+thread_local unsigned last_hit = 0;
+
+bool in_window(const window& w, uintptr_t p, uint32_t* phys) {
+    const uintptr_t base = w.base.load(std::memory_order_acquire);
+    if (base != 0 && p >= base && p - base < w.length) {
+        *phys = static_cast<uint32_t>(w.phys + (p - base));
+        return true;
+    }
+    return false;
+}
+
+[[gnu::always_inline]] inline bool lookup(const volatile void* where, uint32_t* phys) {
     const auto p = reinterpret_cast<uintptr_t>(where);
-    for (const auto& w : windows) {
-        const uintptr_t base = w.base.load(std::memory_order_acquire);
-        if (base != 0 && p >= base && p - base < w.length) {
-            *phys = static_cast<uint32_t>(w.phys + (p - base));
+    if (!overlapping.load(std::memory_order_relaxed) && in_window(windows[last_hit], p, phys)) return true;
+    for (unsigned i = 0; i < windows.size(); ++i) {
+        if (in_window(windows[i], p, phys)) {
+            last_hit = i;
             return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool hw_phys_of(const volatile void* where, uint32_t* phys) { return lookup(where, phys); }
+
+// The bus's entry points for the accessors (declared in hw/bus.h) live here,
+// beside the window table, so that the lookup is worked out in line.
+
+uint32_t hw_bus_read(const volatile uint32_t* where) {
+    const hw_bus_ops* bus = hw_bus;
+    uint32_t phys = 0;
+    if (!lookup(where, &phys)) {
+        bus->stray(bus->ctx, where, false, 0);
+        return 0;
+    }
+    return bus->read(bus->ctx, phys);
+}
+
+void hw_bus_write(volatile uint32_t* where, uint32_t value) {
+    const hw_bus_ops* bus = hw_bus;
+    uint32_t phys = 0;
+    if (!lookup(where, &phys)) {
+        bus->stray(bus->ctx, where, true, value);
+        return;
+    }
+    bus->write(bus->ctx, phys, value);
 }

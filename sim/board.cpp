@@ -107,7 +107,30 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
     if (!mem.empty()) memcpy(mem.data() + size_t(word) * 4, &value, 4);
 }
 
-uint32_t read_target(virtual_board& b, thread_clock& tc, const bus_target& t) {
+// The FIFO is polled and fed once per sample pair: its accesses are worked
+// out in line, the other blocks' out of line.
+[[gnu::always_inline]] inline uint32_t read_fifo(virtual_board& b, thread_clock& tc, const bus_target& t) {
+    std::lock_guard lock(b.audio.mu);
+    const uint32_t v = fifo_read(b.audio.fifo, t.word, clock_now(b.clock, tc), b.audio.sink);
+    if (t.word == FIFO_STATUS && (v & FIFO_STATUS_FULL))
+        clock_wait_until(b.clock, tc, fifo_next_take_ns(b.audio.fifo));
+    return v;
+}
+
+[[gnu::always_inline]] inline void write_fifo(virtual_board& b, thread_clock& tc, const bus_target& t,
+                                              uint32_t value) {
+    // The left word only latches: no time, no lock.
+    if (t.word == FIFO_LEFT) {
+        fifo_write(b.audio.fifo, t.word, value, 0, b.audio.sink);
+        return;
+    }
+    std::lock_guard lock(b.audio.mu);
+    const int64_t now = clock_now(b.clock, tc);
+    if (fifo_write(b.audio.fifo, t.word, value, now, b.audio.sink)) [[unlikely]]
+        event_fifo_clear(b.events, now);
+}
+
+[[gnu::noinline]] uint32_t read_target(virtual_board& b, thread_clock& tc, const bus_target& t) {
     switch (t.block) {
         case block_id::mixer: {
             std::lock_guard lock(b.video.mu);
@@ -117,13 +140,8 @@ uint32_t read_target(virtual_board& b, thread_clock& tc, const bus_target& t) {
             std::lock_guard lock(b.video.mu);
             return frame_reader_read(b.video.fr, t.word);
         }
-        case block_id::fifo: {
-            std::lock_guard lock(b.audio.mu);
-            const uint32_t v = fifo_read(b.audio.fifo, t.word, clock_now(b.clock, tc), b.audio.sink);
-            if (t.word == FIFO_STATUS && (v & FIFO_STATUS_FULL))
-                clock_wait_until(b.clock, tc, fifo_next_take_ns(b.audio.fifo));
-            return v;
-        }
+        case block_id::fifo:
+            return read_fifo(b, tc, t);
         case block_id::i2c: {
             std::lock_guard lock(b.audio.mu);
             const uint32_t v = i2c_master_read(b.audio.i2c, t.word, clock_now(b.clock, tc));
@@ -139,7 +157,7 @@ uint32_t read_target(virtual_board& b, thread_clock& tc, const bus_target& t) {
     return 0;
 }
 
-void write_target(virtual_board& b, thread_clock& tc, const bus_target& t, uint32_t value) {
+[[gnu::noinline]] void write_target(virtual_board& b, thread_clock& tc, const bus_target& t, uint32_t value) {
     switch (t.block) {
         case block_id::mixer: {
             std::lock_guard lock(b.video.mu);
@@ -155,12 +173,9 @@ void write_target(virtual_board& b, thread_clock& tc, const bus_target& t, uint3
             if (effect != fr_write_effect::none) frame_select(b, effect, t_ns);
             return;
         }
-        case block_id::fifo: {
-            std::lock_guard lock(b.audio.mu);
-            const int64_t now = clock_now(b.clock, tc);
-            if (fifo_write(b.audio.fifo, t.word, value, now, b.audio.sink)) event_fifo_clear(b.events, now);
+        case block_id::fifo:
+            write_fifo(b, tc, t, value);
             return;
-        }
         case block_id::i2c: {
             std::lock_guard lock(b.audio.mu);
             const int64_t now = clock_now(b.clock, tc);
@@ -173,6 +188,18 @@ void write_target(virtual_board& b, thread_clock& tc, const bus_target& t, uint3
         case block_id::none:
             return;
     }
+}
+
+// The rare ends of an access, kept out of its path.
+[[gnu::noinline, gnu::cold]] void no_device(virtual_board& b, thread_clock& tc, uint32_t phys, bool is_write,
+                                            uint32_t value) {
+    bus_error(b, clock_now(b.clock, tc), is_write, value,
+              hex32(phys) + ((phys & 3) ? ": not 4-byte aligned" : ": no device"));
+}
+
+[[gnu::noinline]] void trace(virtual_board& b, thread_clock& tc, bool is_write, uint32_t phys, uint32_t value,
+                             const bus_target& t) {
+    trace_access(b.trace, clock_now(b.clock, tc), is_write, phys, value, t);
 }
 
 // After the captures are finished nothing more is recorded: a thread still
@@ -344,13 +371,13 @@ uint32_t board_read(virtual_board& b, uint32_t phys) {
     thread_clock& tc = clock_self(b.clock);
     const bus_target t = bus_decode(phys);
     clock_access(b.clock, tc, t.block != block_id::memory);
-    if (t.block == block_id::none) {
-        bus_error(b, clock_now(b.clock, tc), false, 0,
-                  hex32(phys) + ((phys & 3) ? ": not 4-byte aligned" : ": no device"));
+    if (t.block == block_id::none) [[unlikely]] {
+        no_device(b, tc, phys, false, 0);
         return 0;
     }
-    const uint32_t v = read_target(b, tc, t);
-    if (b.settings.trace) trace_access(b.trace, clock_now(b.clock, tc), false, phys, v, t);
+    const uint32_t v = t.block == block_id::fifo ? read_fifo(b, tc, t) : read_target(b, tc, t);
+    if (b.settings.trace) [[unlikely]]
+        trace(b, tc, false, phys, v, t);
     return v;
 }
 
@@ -359,13 +386,16 @@ void board_write(virtual_board& b, uint32_t phys, uint32_t value) {
     thread_clock& tc = clock_self(b.clock);
     const bus_target t = bus_decode(phys);
     clock_access(b.clock, tc, t.block != block_id::memory);
-    if (t.block == block_id::none) {
-        bus_error(b, clock_now(b.clock, tc), true, value,
-                  hex32(phys) + ((phys & 3) ? ": not 4-byte aligned" : ": no device"));
+    if (t.block == block_id::none) [[unlikely]] {
+        no_device(b, tc, phys, true, value);
         return;
     }
-    if (b.settings.trace) trace_access(b.trace, clock_now(b.clock, tc), true, phys, value, t);
-    write_target(b, tc, t, value);
+    if (b.settings.trace) [[unlikely]]
+        trace(b, tc, true, phys, value, t);
+    if (t.block == block_id::fifo)
+        write_fifo(b, tc, t, value);
+    else
+        write_target(b, tc, t, value);
 }
 
 virtual_board* board_create(const board_settings& s, std::string* error) {

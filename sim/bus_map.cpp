@@ -3,28 +3,12 @@
 #include "hw/fifo_regs.h"
 #include "hw/frame_reader_regs.h"
 #include "hw/i2c_regs.h"
-#include "hw/memory_map.h"
 #include "hw/mixer_regs.h"
 #include "sim/sample_fifo.h"
 
 namespace sim {
 
 namespace {
-
-struct block_range {
-    block_id block;
-    uint32_t base;
-    uint32_t words;
-};
-
-// Each block answers exactly its register words; the rest of the bridge
-// window holds nothing.
-constexpr block_range kBlocks[] = {
-    {block_id::mixer, VIP_MIX_PHYS, MIX_WORDS},
-    {block_id::frame_reader, VIP_FRAME_READER0_PHYS, FR_REG_WORDS},
-    {block_id::fifo, AUDIO_FIFO_PHYS, FIFO_REG_WORDS},
-    {block_id::i2c, OC_I2C_AUDIO_PHYS, I2C_REG_WORDS},
-};
 
 std::string_view mixer_register(unsigned word) {
     switch (word) {
@@ -79,17 +63,6 @@ std::string_view i2c_register(unsigned word, bool is_write) {
 }
 
 }  // namespace
-
-bus_target bus_decode(uint32_t phys) {
-    if (phys & 3) return {};
-    for (const auto& b : kBlocks) {
-        if (phys >= b.base && phys < b.base + 4 * b.words) return {b.block, (phys - b.base) / 4};
-    }
-    // The main-bridge window's last 64 MiB are the lightweight bridge's
-    // addresses: memory ends where the bridge begins.
-    if (phys >= AXI_BASE && phys < HW_REGS_BASE) return {block_id::memory, (phys - AXI_BASE) / 4};
-    return {};
-}
 
 bool bus_is_register_block(block_id b) { return b != block_id::none && b != block_id::memory; }
 

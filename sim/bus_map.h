@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "hw/fifo_regs.h"
+#include "hw/frame_reader_regs.h"
+#include "hw/i2c_regs.h"
+#include "hw/memory_map.h"
+#include "hw/mixer_regs.h"
+
 namespace sim {
 
 enum class block_id { none, mixer, frame_reader, fifo, i2c, memory };
@@ -14,9 +20,33 @@ struct bus_target {
     unsigned word = 0;  // register word within the block (byte offset / 4 for memory)
 };
 
+struct block_range {
+    block_id block;
+    uint32_t base;
+    uint32_t words;
+};
+
+// Each block answers exactly its register words; the rest of the bridge
+// window holds nothing. The FIFO comes first: it takes most accesses.
+inline constexpr block_range kBlocks[] = {
+    {block_id::fifo, AUDIO_FIFO_PHYS, FIFO_REG_WORDS},
+    {block_id::mixer, VIP_MIX_PHYS, MIX_WORDS},
+    {block_id::frame_reader, VIP_FRAME_READER0_PHYS, FR_REG_WORDS},
+    {block_id::i2c, OC_I2C_AUDIO_PHYS, I2C_REG_WORDS},
+};
+
 // An address that is not 4-byte aligned, or that no model answers, decodes
-// to block_id::none: a bus error.
-bus_target bus_decode(uint32_t phys);
+// to block_id::none: a bus error. Inline: every register access decodes.
+inline bus_target bus_decode(uint32_t phys) {
+    if (phys & 3) return {};
+    for (const auto& b : kBlocks) {
+        if (phys - b.base < 4 * b.words) return {b.block, (phys - b.base) / 4};
+    }
+    // The main-bridge window's last 64 MiB are the lightweight bridge's
+    // addresses: memory ends where the bridge begins.
+    if (phys - AXI_BASE < HW_REGS_BASE - AXI_BASE) return {block_id::memory, (phys - AXI_BASE) / 4};
+    return {};
+}
 
 // True for the register blocks behind the lightweight bridge.
 bool bus_is_register_block(block_id b);

@@ -43,13 +43,8 @@ thread_clock& register_self(board_clock& c) {
     slot.clock = raw;
     slot.generation = c.generation;
     slot.board = &c;
+    clock_self_last = {raw, c.generation};
     return *raw;
-}
-
-void spin_ns(int64_t ns) {
-    const int64_t until = monotonic_ns() + ns;
-    while (monotonic_ns() < until) {
-    }
 }
 
 void sleep_until_wall(int64_t wall_ns) {
@@ -58,14 +53,8 @@ void sleep_until_wall(int64_t wall_ns) {
     }
 }
 
-[[noreturn]] void hold_at_stop(board_clock& c, thread_clock& t) {
-    t.state.store(thread_state::at_stop, std::memory_order_release);
-    if (c.wake) sem_post(c.wake);
-    clock_hold_forever();
-}
-
 void check_stop(board_clock& c, thread_clock& t) {
-    if (c.stop_ns != 0 && t.now_ns.load(std::memory_order_relaxed) >= c.stop_ns) hold_at_stop(c, t);
+    if (c.stop_ns != 0 && t.now_ns.load(std::memory_order_relaxed) >= c.stop_ns) clock_hold_at_stop(c, t);
 }
 
 void advance(thread_clock& t, int64_t by) {
@@ -105,14 +94,12 @@ void clock_release(board_clock& c) {
     live_board.compare_exchange_strong(expected, nullptr);
 }
 
-thread_clock& clock_self(board_clock& c) {
-    if (slot.clock && slot.generation == c.generation) return *slot.clock;
+thread_clock& clock_self_lookup(board_clock& c) {
+    if (slot.clock && slot.generation == c.generation) {
+        clock_self_last = {slot.clock, slot.generation};
+        return *slot.clock;
+    }
     return register_self(c);
-}
-
-int64_t clock_now(const board_clock& c, const thread_clock& t) {
-    if (c.pace == board_pace::fast) return t.now_ns.load(std::memory_order_relaxed);
-    return monotonic_ns() - c.wall_origin_ns;
 }
 
 int64_t clock_latest(board_clock& c) {
@@ -123,21 +110,16 @@ int64_t clock_latest(board_clock& c) {
     return latest;
 }
 
-void clock_access(board_clock& c, thread_clock& t, bool costs) {
-    touch(t);
-    if (c.pace == board_pace::fast) {
-        check_stop(c, t);
-        if (costs) advance(t, c.bus_ns);
-    } else if (costs && c.bus_ns > 0) {
-        spin_ns(c.bus_ns);
-    }
+void clock_hold_at_stop(board_clock& c, thread_clock& t) {
+    t.state.store(thread_state::at_stop, std::memory_order_release);
+    if (c.wake) sem_post(c.wake);
+    clock_hold_forever();
 }
 
-void clock_wait_until(board_clock& c, thread_clock& t, int64_t until) {
-    // A condition that never ends costs the poll its access time only, so
-    // that the program's poll bound runs out as on the board.
-    if (c.pace != board_pace::fast || until == INT64_MAX) return;
-    if (until > t.now_ns.load(std::memory_order_relaxed)) t.now_ns.store(until, std::memory_order_relaxed);
+void clock_spin_ns(int64_t ns) {
+    const int64_t until = monotonic_ns() + ns;
+    while (monotonic_ns() < until) {
+    }
 }
 
 void clock_pause(board_clock& c, thread_clock& t, unsigned usec) {

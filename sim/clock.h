@@ -55,18 +55,18 @@ void clock_init(board_clock& c, const board_settings& s, sem_t* wake);
 void clock_release(board_clock& c);
 
 // The calling thread's clock, registered on first use.
-thread_clock& clock_self(board_clock& c);
-int64_t clock_now(const board_clock& c, const thread_clock& t);
+inline thread_clock& clock_self(board_clock& c);
+inline int64_t clock_now(const board_clock& c, const thread_clock& t);
 // The latest time any thread has reached.
 int64_t clock_latest(board_clock& c);
 
 // One register access. For the lightweight bridge the access costs bus_ns.
 // In fast pace, a thread past the stop time is held here.
-void clock_access(board_clock& c, thread_clock& t, bool costs);
+inline void clock_access(board_clock& c, thread_clock& t, bool costs);
 // A poll that finds the FIFO full or a transfer in progress: the thread's
 // time moves on to `until`, when the condition ends (fast pace; in realtime
 // the program's own polling spends the time).
-void clock_wait_until(board_clock& c, thread_clock& t, int64_t until);
+inline void clock_wait_until(board_clock& c, thread_clock& t, int64_t until);
 void clock_pause(board_clock& c, thread_clock& t, unsigned usec);
 // A frame select: holds the thread to the next picture slot and returns its
 // board time.
@@ -79,5 +79,52 @@ void clock_set_joining(board_clock& c, bool joining);
 
 // Never returns: the thread waits for the end of the run.
 [[noreturn]] void clock_hold_forever();
+
+// The access path, inline: it runs for every register access.
+
+// The clock clock_self last handed the calling thread, and the board
+// generation it belongs to.
+struct clock_self_cache {
+    thread_clock* clock = nullptr;
+    uint64_t generation = 0;
+};
+inline thread_local clock_self_cache clock_self_last;
+// Finds or registers the thread's clock on `c`, and caches it.
+thread_clock& clock_self_lookup(board_clock& c);
+
+inline thread_clock& clock_self(board_clock& c) {
+    const clock_self_cache& last = clock_self_last;
+    if (last.clock && last.generation == c.generation) [[likely]]
+        return *last.clock;
+    return clock_self_lookup(c);
+}
+
+// Marks the thread as held at the stop time and holds it there.
+[[noreturn]] void clock_hold_at_stop(board_clock& c, thread_clock& t);
+// Realtime pace: the access's cost in busy waiting.
+void clock_spin_ns(int64_t ns);
+
+inline int64_t clock_now(const board_clock& c, const thread_clock& t) {
+    if (c.pace == board_pace::fast) return t.now_ns.load(std::memory_order_relaxed);
+    return monotonic_ns() - c.wall_origin_ns;
+}
+
+inline void clock_access(board_clock& c, thread_clock& t, bool costs) {
+    t.touches.store(t.touches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (c.pace == board_pace::fast) {
+        const int64_t now = t.now_ns.load(std::memory_order_relaxed);
+        if (c.stop_ns != 0 && now >= c.stop_ns) clock_hold_at_stop(c, t);
+        if (costs) t.now_ns.store(now + c.bus_ns, std::memory_order_relaxed);
+    } else if (costs && c.bus_ns > 0) {
+        clock_spin_ns(c.bus_ns);
+    }
+}
+
+inline void clock_wait_until(board_clock& c, thread_clock& t, int64_t until) {
+    // A condition that never ends costs the poll its access time only, so
+    // that the program's poll bound runs out as on the board.
+    if (c.pace != board_pace::fast || until == INT64_MAX) return;
+    if (until > t.now_ns.load(std::memory_order_relaxed)) t.now_ns.store(until, std::memory_order_relaxed);
+}
 
 }  // namespace sim

@@ -30,15 +30,17 @@ uint64_t last_tick_by(const sample_fifo& f, int64_t now) {
 void set_ticks(sample_fifo& f, uint64_t ticks) {
     f.ticks = ticks;
     f.next_tick_ns = tick_time(f, ticks + 1);
+    f.period_ns = kNsPerSecond / f.rate;
+    f.period_rest = uint32_t(kNsPerSecond % f.rate);
+    f.next_tick_rest = uint32_t((ticks + 1) % f.rate * f.period_rest % f.rate);
 }
-
-bool drains(const sample_fifo& f) { return f.dac_running && !f.never_drains; }
 
 void take(sample_fifo& f, size_t n, const dac_sink& sink) {
     while (n > 0) {
         const size_t run = std::min(n, f.ring.size() - f.head);
         sink.play(sink.ctx, f.ring.data() + f.head, run, f.rate);
-        f.head = (f.head + run) % f.ring.size();
+        f.head += run;
+        if (f.head == f.ring.size()) f.head = 0;
         f.count -= run;
         f.played += run;
         n -= run;
@@ -51,39 +53,6 @@ void start_dry_spell(sample_fifo& f, int64_t at) {
     f.dry_ticks = 0;
 }
 
-// A push ends a dry spell: that is an underrun, heard as silence.
-void end_dry_spell(sample_fifo& f, int64_t now, const dac_sink& sink) {
-    if (!f.dry) return;
-    f.dry = false;
-    f.underruns++;
-    sink.underrun(sink.ctx, f.dry_start_ns, now - f.dry_start_ns, f.dry_ticks, f.rate);
-}
-
-void push(sample_fifo& f, uint16_t right, int64_t now, const dac_sink& sink) {
-    fifo_advance(f, now, sink);
-    f.pushes++;
-    if (f.count >= f.depth) {
-        f.overruns++;  // the pair is lost
-        return;
-    }
-    end_dry_spell(f, now, sink);
-    f.fed = true;
-    f.ring[(f.head + f.count) % f.ring.size()] = {int16_t(f.left), int16_t(right)};
-    f.count++;
-}
-
-void clear(sample_fifo& f, int64_t now, const dac_sink& sink) {
-    fifo_advance(f, now, sink);
-    f.head = 0;
-    f.count = 0;
-    f.clears++;
-}
-
-uint32_t status(sample_fifo& f, int64_t now, const dac_sink& sink) {
-    fifo_advance(f, now, sink);
-    return fifo_full(f) ? FIFO_STATUS_FULL : 0;
-}
-
 }  // namespace
 
 void fifo_reset(sample_fifo& f, uint32_t depth, bool never_drains) {
@@ -94,16 +63,7 @@ void fifo_reset(sample_fifo& f, uint32_t depth, bool never_drains) {
     set_ticks(f, 0);
 }
 
-bool fifo_full(const sample_fifo& f) { return f.count >= f.depth; }
-
-int64_t fifo_next_take_ns(const sample_fifo& f) {
-    if (!drains(f)) return INT64_MAX;
-    return f.next_tick_ns;
-}
-
-void fifo_advance(sample_fifo& f, int64_t now, const dac_sink& sink) {
-    // Most accesses fall between two ticks: nothing to work out.
-    if (!drains(f) || now < f.next_tick_ns) return;
+void fifo_advance_ticks(sample_fifo& f, int64_t now, const dac_sink& sink) {
     const uint64_t last = last_tick_by(f, now);
     if (last <= f.ticks) return;
     const uint64_t due = last - f.ticks;
@@ -118,6 +78,21 @@ void fifo_advance(sample_fifo& f, int64_t now, const dac_sink& sink) {
     set_ticks(f, last);
 }
 
+// A push ends a dry spell: that is an underrun, heard as silence.
+void fifo_end_dry_spell(sample_fifo& f, int64_t now, const dac_sink& sink) {
+    if (!f.dry) return;
+    f.dry = false;
+    f.underruns++;
+    sink.underrun(sink.ctx, f.dry_start_ns, now - f.dry_start_ns, f.dry_ticks, f.rate);
+}
+
+void fifo_clear(sample_fifo& f, int64_t now, const dac_sink& sink) {
+    fifo_advance(f, now, sink);
+    f.head = 0;
+    f.count = 0;
+    f.clears++;
+}
+
 void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate, const dac_sink& sink) {
     if (running == f.dac_running && rate == f.rate) return;
     fifo_advance(f, now, sink);
@@ -128,39 +103,8 @@ void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate, cons
 }
 
 void fifo_play_out(sample_fifo& f, const dac_sink& sink) {
-    if (!drains(f)) return;
+    if (!fifo_drains(f)) return;
     take(f, f.count, sink);
-}
-
-uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const dac_sink& sink) {
-    switch (word) {
-        case FIFO_STATUS:
-            return status(f, now, sink);
-        case FIFO_LEVEL:
-            fifo_advance(f, now, sink);
-            return uint32_t(f.count);
-        case FIFO_DEPTH:
-            return f.depth;
-        default:
-            return 0;  // the sample and clear words are write-only
-    }
-}
-
-bool fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t now, const dac_sink& sink) {
-    switch (word) {
-        case FIFO_LEFT:
-            f.left = uint16_t(value & 0xFFFF);
-            return false;
-        case FIFO_RIGHT:
-            push(f, uint16_t(value & 0xFFFF), now, sink);
-            return false;
-        case FIFO_CLEAR:
-            if ((value & 1) == 0) return false;
-            clear(f, now, sink);
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace sim

@@ -7,6 +7,8 @@
 // however long the board was left alone.
 
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,13 +33,28 @@ struct dac_sink {
     void* ctx;
 };
 
+// The left word's latch. Writing it touches nothing else, so the board
+// takes no lock for it: the latch is a relaxed atomic for that.
+struct fifo_latch {
+    std::atomic<uint16_t> value{0};
+
+    fifo_latch() = default;
+    fifo_latch(const fifo_latch& o) : value(o.load()) {}
+    fifo_latch& operator=(const fifo_latch& o) {
+        store(o.load());
+        return *this;
+    }
+    uint16_t load() const { return value.load(std::memory_order_relaxed); }
+    void store(uint16_t v) { value.store(v, std::memory_order_relaxed); }
+};
+
 struct sample_fifo {
     uint32_t depth = 256;
     bool never_drains = false;  // fault: the DAC takes nothing
     std::vector<sample_pair> ring;
     size_t head = 0;
     size_t count = 0;
-    uint16_t left = 0;  // latched until the right word pushes the pair
+    fifo_latch left;  // latched until the right word pushes the pair
 
     // DAC
     bool dac_running = false;
@@ -45,6 +62,11 @@ struct sample_fifo {
     int64_t origin_ns = 0;  // tick k falls at origin + k * 1e9 / rate, k >= 1
     uint64_t ticks = 0;     // ticks gone by since origin
     int64_t next_tick_ns = 0;
+    // From one tick to the next: 1e9 / rate whole nanoseconds, plus one when
+    // the fraction left over (in units of 1 / rate ns) reaches a whole.
+    int64_t period_ns = 0;
+    uint32_t period_rest = 0;  // 1e9 % rate
+    uint32_t next_tick_rest = 0;  // (ticks + 1) * 1e9 % rate
 
     // Dry spells
     bool fed = false;  // a pair has been pushed at some time
@@ -61,19 +83,102 @@ struct sample_fifo {
 
 void fifo_reset(sample_fifo& f, uint32_t depth, bool never_drains);
 // Register access at board time `now`.
-uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const dac_sink& sink);
+inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const dac_sink& sink);
 // Returns true when the write emptied the FIFO (a clear).
-bool fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t now, const dac_sink& sink);
+inline bool fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t now, const dac_sink& sink);
 
-bool fifo_full(const sample_fifo& f);
+inline bool fifo_full(const sample_fifo& f) { return f.count >= f.depth; }
 // Board time at which the DAC takes its next pair; INT64_MAX when it never will.
-int64_t fifo_next_take_ns(const sample_fifo& f);
+inline int64_t fifo_next_take_ns(const sample_fifo& f);
 
 // Lets the DAC take what it takes up to `now`.
-void fifo_advance(sample_fifo& f, int64_t now, const dac_sink& sink);
+inline void fifo_advance(sample_fifo& f, int64_t now, const dac_sink& sink);
 // The codec starts, stops or changes rate at `now`.
 void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate, const dac_sink& sink);
 // At the end of a run the DAC plays out what the FIFO still holds.
 void fifo_play_out(sample_fifo& f, const dac_sink& sink);
+
+// ---- the register path, inline: the FIFO is polled and fed once per pair ----
+
+// fifo_advance when more than the next tick may be due.
+void fifo_advance_ticks(sample_fifo& f, int64_t now, const dac_sink& sink);
+// A push that ends a dry spell: the underrun is reported.
+void fifo_end_dry_spell(sample_fifo& f, int64_t now, const dac_sink& sink);
+void fifo_clear(sample_fifo& f, int64_t now, const dac_sink& sink);
+
+inline bool fifo_drains(const sample_fifo& f) { return f.dac_running && !f.never_drains; }
+
+inline int64_t fifo_next_take_ns(const sample_fifo& f) {
+    if (!fifo_drains(f)) return INT64_MAX;
+    return f.next_tick_ns;
+}
+
+inline void fifo_advance(sample_fifo& f, int64_t now, const dac_sink& sink) {
+    // Most accesses fall between two ticks: nothing to work out.
+    if (!fifo_drains(f) || now < f.next_tick_ns) return;
+    // Several ticks may be due, or the FIFO is empty: worked out in full.
+    if (now - f.next_tick_ns >= f.period_ns || f.count == 0) {
+        fifo_advance_ticks(f, now, sink);
+        return;
+    }
+    // Exactly one tick due with a pair waiting, the usual case after a poll
+    // waited for room: the DAC takes the oldest pair, and the next tick comes
+    // one period on, with no division.
+    sink.play(sink.ctx, f.ring.data() + f.head, 1, f.rate);
+    if (++f.head == f.ring.size()) f.head = 0;
+    f.count--;
+    f.played++;
+    f.ticks++;
+    f.next_tick_ns += f.period_ns;
+    f.next_tick_rest += f.period_rest;
+    if (f.next_tick_rest >= f.rate) {
+        f.next_tick_rest -= f.rate;
+        f.next_tick_ns++;
+    }
+}
+
+inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const dac_sink& sink) {
+    switch (word) {
+        case FIFO_STATUS:
+            fifo_advance(f, now, sink);
+            return fifo_full(f) ? FIFO_STATUS_FULL : 0;
+        case FIFO_LEVEL:
+            fifo_advance(f, now, sink);
+            return uint32_t(f.count);
+        case FIFO_DEPTH:
+            return f.depth;
+        default:
+            return 0;  // the sample and clear words are write-only
+    }
+}
+
+inline bool fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t now, const dac_sink& sink) {
+    switch (word) {
+        case FIFO_LEFT:
+            f.left.store(uint16_t(value & 0xFFFF));
+            return false;
+        case FIFO_RIGHT: {
+            fifo_advance(f, now, sink);
+            f.pushes++;
+            if (f.count >= f.depth) {
+                f.overruns++;  // the pair is lost
+                return false;
+            }
+            if (f.dry) fifo_end_dry_spell(f, now, sink);
+            f.fed = true;
+            size_t at = f.head + f.count;
+            if (at >= f.ring.size()) at -= f.ring.size();
+            f.ring[at] = {int16_t(f.left.load()), int16_t(value & 0xFFFF)};
+            f.count++;
+            return false;
+        }
+        case FIFO_CLEAR:
+            if ((value & 1) == 0) return false;
+            fifo_clear(f, now, sink);
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace sim

@@ -1,5 +1,7 @@
 #include "sim/wav_capture.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -11,11 +13,16 @@ std::string file_name(int index) {
 }
 
 void flush(wav_capture& w) {
-    if (w.file && !w.pending.empty()) {
-        const sf_count_t frames = sf_count_t(w.pending.size() / 2);
+    if (w.file && w.pending_frames > 0) {
+        const sf_count_t frames = sf_count_t(w.pending_frames);
         if (sf_writef_short(w.file.get(), w.pending.data(), frames) != frames) w.failed = true;
     }
-    w.pending.clear();
+    w.pending_frames = 0;
+}
+
+// Room for `n` more frames in the block, up to a full block.
+size_t room(const wav_capture& w, uint64_t n) {
+    return size_t(std::min<uint64_t>(n, kBlockFrames - w.pending_frames));
 }
 
 void begin_file(wav_capture& w, uint32_t rate) {
@@ -50,29 +57,47 @@ void ensure_file(wav_capture& w, uint32_t rate) {
 void wav_open(wav_capture& w, const std::string& dir) {
     w = wav_capture{};
     w.dir = dir;
-    w.pending.reserve(kBlockFrames * 2);
+    w.pending.assign(kBlockFrames * 2, 0);
 }
 
 void wav_prepare(wav_capture& w, uint32_t rate) { ensure_file(w, rate); }
 
 void wav_write(wav_capture& w, const sample_pair* pairs, size_t n, uint32_t rate) {
-    ensure_file(w, rate);
-    for (size_t i = 0; i < n; ++i) {
-        w.pending.push_back(pairs[i][0]);
-        w.pending.push_back(pairs[i][1]);
-        if (w.pending.size() >= kBlockFrames * 2) flush(w);
+    if (n == 1 && w.files > 0 && rate == w.rate && w.pending_frames + 1 < kBlockFrames) {
+        // One pair, the DAC's usual take: into the block and no more.
+        int16_t* to = w.pending.data() + w.pending_frames * 2;
+        to[0] = pairs[0][0];
+        to[1] = pairs[0][1];
+        w.pending_frames++;
+        w.frames++;
+        return;
     }
+    ensure_file(w, rate);
     w.frames += n;
+    while (n > 0) {
+        const size_t run = room(w, n);
+        int16_t* to = w.pending.data() + w.pending_frames * 2;
+        for (size_t i = 0; i < run; ++i) {
+            to[2 * i] = pairs[i][0];
+            to[2 * i + 1] = pairs[i][1];
+        }
+        w.pending_frames += run;
+        if (w.pending_frames == kBlockFrames) flush(w);
+        pairs += run;
+        n -= run;
+    }
 }
 
 void wav_silence(wav_capture& w, uint64_t n, uint32_t rate) {
     ensure_file(w, rate);
-    for (uint64_t i = 0; i < n; ++i) {
-        w.pending.push_back(0);
-        w.pending.push_back(0);
-        if (w.pending.size() >= kBlockFrames * 2) flush(w);
-    }
     w.frames += n;
+    while (n > 0) {
+        const size_t run = room(w, n);
+        std::fill_n(w.pending.data() + w.pending_frames * 2, run * 2, int16_t(0));
+        w.pending_frames += run;
+        if (w.pending_frames == kBlockFrames) flush(w);
+        n -= run;
+    }
 }
 
 void wav_close(wav_capture& w, uint32_t rate) {

@@ -25,7 +25,8 @@ struct wav_capture {
     uint64_t frames = 0;   // in the open file
     int files = 0;         // files begun
     std::vector<std::string> names;
-    std::vector<int16_t> pending;  // interleaved, written in blocks
+    std::vector<int16_t> pending;  // interleaved, a block's room, written when full
+    size_t pending_frames = 0;
     bool failed = false;
 };
 
