@@ -16,22 +16,6 @@ struct window {
 // Windows are registered during start-up, before any second thread exists,
 // and looked up on every bus access from either thread.
 std::array<window, 8> windows;
-// Two registered windows share addresses: the first one in the table then
-// answers, so the lookup may not start from the last one hit.
-std::atomic<bool> overlapping{false};
-
-void note_overlaps() {
-    bool any = false;
-    for (size_t i = 0; i < windows.size(); ++i) {
-        const uintptr_t a = windows[i].base.load(std::memory_order_relaxed);
-        if (a == 0) continue;
-        for (size_t j = i + 1; j < windows.size(); ++j) {
-            const uintptr_t b = windows[j].base.load(std::memory_order_relaxed);
-            if (b != 0 && a < b + windows[j].length && b < a + windows[i].length) any = true;
-        }
-    }
-    overlapping.store(any, std::memory_order_release);
-}
 
 }  // namespace
 
@@ -41,7 +25,6 @@ void hw_window_add(const volatile void* base, uint32_t phys, size_t length) {
             w.phys = phys;
             w.length = length;
             w.base.store(reinterpret_cast<uintptr_t>(base), std::memory_order_release);
-            note_overlaps();
             return;
         }
     }
@@ -53,18 +36,17 @@ void hw_window_remove(const volatile void* base) {
             w.base.store(0, std::memory_order_release);
         }
     }
-    note_overlaps();
 }
 
 void hw_windows_clear() {
     for (auto& w : windows) w.base.store(0, std::memory_order_release);
-    note_overlaps();
 }
 
 namespace {
 
 // The window the calling thread's last access fell in: a thread keeps to
-// one or two blocks, so it is nearly always the one asked for next.
+// one or two blocks, so it is nearly always the one asked for next. Windows
+// are distinct live mappings and never overlap, so any hit is the hit.
 thread_local unsigned last_hit = 0;
 
 bool in_window(const window& w, uintptr_t p, uint32_t* phys) {
@@ -78,7 +60,7 @@ bool in_window(const window& w, uintptr_t p, uint32_t* phys) {
 
 [[gnu::always_inline]] inline bool lookup(const volatile void* where, uint32_t* phys) {
     const auto p = reinterpret_cast<uintptr_t>(where);
-    if (!overlapping.load(std::memory_order_relaxed) && in_window(windows[last_hit], p, phys)) return true;
+    if (in_window(windows[last_hit], p, phys)) return true;
     for (unsigned i = 0; i < windows.size(); ++i) {
         if (in_window(windows[i], p, phys)) {
             last_hit = i;

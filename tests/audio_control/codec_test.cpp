@@ -12,6 +12,7 @@
 #include "audio/audio_control.h"
 #include "tests/audio_control/fake_codec_bus.h"
 #include "tests/audio_control/pause_counter.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ std::string captured(F run) {
     run();
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
-}
-
-std::string line(const std::string& name) {
-    return "[AUDIO] " + name + "...\r\n";
 }
 
 using writes = std::vector<codec_write>;
@@ -132,7 +129,7 @@ TEST(Codec, EachControlWritesItsWholeRegisterAndPrintsItsLine) {
         const std::string out = captured([&] { result = c.run(); });
         EXPECT_EQ(result, 1);
         EXPECT_EQ(f.writes(), writes{c.written});
-        EXPECT_EQ(out, c.message ? line(c.message) : "");
+        EXPECT_EQ(out, c.message ? audio_line(c.message) : "");
         EXPECT_EQ(p.count(), 0u);
     }
 }
@@ -148,7 +145,7 @@ TEST(Codec, ControlThatFailsReturnsZeroAndStillPrints) {
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(f.writes().empty());
         EXPECT_EQ(f.stops(), 1);
-        EXPECT_EQ(out, c.message ? line(c.message) : "");
+        EXPECT_EQ(out, c.message ? audio_line(c.message) : "");
     }
 }
 
@@ -204,7 +201,7 @@ TEST(Codec, LineInMuteWritesBothSidesAndPrintsTwice) {
         pause_counter p;
         int result = -1;
         EXPECT_EQ(captured([&] { result = AUDIO_LineInMute(c.bMute); }),
-                  line("AUDIO_LineInMute") + line("AUDIO_LineInMute"));
+                  audio_line("AUDIO_LineInMute") + audio_line("AUDIO_LineInMute"));
         EXPECT_EQ(result, 1);
         EXPECT_EQ(f.writes(), (writes{{0, c.value}, {1, c.value}}));
         EXPECT_EQ(p.count(), 0u);
@@ -339,17 +336,6 @@ TEST(Codec, InitWithoutACodecGoesOnAndSkipsEveryWrite) {
     EXPECT_EQ(p.count(), 11u);
 }
 
-std::string startup_transcript(const char* init_result, const char* vol_result) {
-    return std::string("\n prescale low byte set is success! \n") +
-           "\n prescale high byte set is success! \n" + "\n I2C core is enabled! \n" +
-           "[AUDIO] AUDIO_Init...\r\n" + "[AUDIO] AUDIO_Init " + init_result + "\r\n" +
-           line("AUDIO_InterfaceActive") + line("AUDIO_DacEnableSoftMute") + line("AUDIO_MicMute") +
-           line("AUDIO_LineInMute") + line("AUDIO_LineInMute") + line("AUDIO_DacEnableSoftMute") +
-           "[AUDIO] set Line-Out vol(79,79) " + vol_result + "\r\n" +
-           line("AUDIO_DacEnableSoftMute") + line("AUDIO_SetSampleRate") +
-           line("AUDIO_InterfaceActive");
-}
-
 TEST(Codec, StartUpTranscriptAndFinalRegisters) {
     fake_codec_bus f;
     pause_counter p(&f.bus);
@@ -358,7 +344,7 @@ TEST(Codec, StartUpTranscriptAndFinalRegisters) {
                   AUDIO_Init();
                   EXPECT_EQ(init_audio(), 1);
               }),
-              startup_transcript("success", "success"));
+              codec_startup_transcript("success", "success"));
 
     const struct {
         int reg, value;
@@ -397,7 +383,7 @@ TEST(Codec, StartUpWithoutACodecReportsFailAndGoesOn) {
                   EXPECT_EQ(AUDIO_Init(), 0);
                   EXPECT_EQ(init_audio(), 1);
               }),
-              startup_transcript("fail", "fail"));
+              codec_startup_transcript("fail", "fail"));
     EXPECT_TRUE(f.writes().empty());
     EXPECT_EQ(p.count(), 22u);
     // AUDIO_Init gives up once and skips the rest; each of the nine codec

@@ -10,23 +10,9 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/transcripts.h"
 
 namespace {
-
-std::string line(const std::string& name) {
-    return "[AUDIO] " + name + "...\r\n";
-}
-
-std::string startup_transcript(const char* init_result, const char* vol_result) {
-    return std::string("\n prescale low byte set is success! \n") +
-           "\n prescale high byte set is success! \n" + "\n I2C core is enabled! \n" +
-           "[AUDIO] AUDIO_Init...\r\n" + "[AUDIO] AUDIO_Init " + init_result + "\r\n" +
-           line("AUDIO_InterfaceActive") + line("AUDIO_DacEnableSoftMute") + line("AUDIO_MicMute") +
-           line("AUDIO_LineInMute") + line("AUDIO_LineInMute") + line("AUDIO_DacEnableSoftMute") +
-           "[AUDIO] set Line-Out vol(79,79) " + vol_result + "\r\n" +
-           line("AUDIO_DacEnableSoftMute") + line("AUDIO_SetSampleRate") +
-           line("AUDIO_InterfaceActive");
-}
 
 // The integers of a flat JSON array value, e.g. "codec_registers": [0, 23].
 std::vector<long> json_int_array(const std::string& json, const std::string& key) {
@@ -127,7 +113,7 @@ void expect_transcript(const board_run& r, const std::string& want) {
 TEST(CodecStartUp, TranscriptAndFinalRegisters) {
     const board_run r = run_floatshow("codec-ok", "");
     expect_started(r);
-    expect_transcript(r, startup_transcript("success", "success"));
+    expect_transcript(r, codec_startup_transcript("success", "success"));
     // AUDIO_Init's rows, then init_audio's steps with the FIFO clear before
     // the rate.
     EXPECT_EQ(r.events,
@@ -152,7 +138,7 @@ TEST(CodecStartUp, TranscriptAndFinalRegisters) {
 void expect_fail_and_go_on(const char* fault) {
     const board_run r = run_floatshow(std::string("codec-") + fault, fault);
     expect_started(r);
-    expect_transcript(r, startup_transcript("fail", "fail"));
+    expect_transcript(r, codec_startup_transcript("fail", "fail"));
     EXPECT_EQ(r.events, "clear");
     ASSERT_GE(r.regs.size(), 16u) << r.summary;
     EXPECT_NE(r.regs[4], 0x16);
@@ -218,7 +204,7 @@ TEST(CodecStartUp, CodecDeafFromAGivenByte) {
         SCOPED_TRACE(c.fault);
         const board_run r = run_floatshow(std::string("codec-") + c.fault, c.fault);
         expect_started(r);
-        expect_transcript(r, startup_transcript(c.init_result, "fail"));
+        expect_transcript(r, codec_startup_transcript(c.init_result, "fail"));
         EXPECT_EQ(r.events, c.events);
         expect_regs(r, c.regs);
     }
@@ -251,7 +237,7 @@ TEST(CodecStartUp, TheTransactionAfterAGiveUpWorks) {
         SCOPED_TRACE(c.fault);
         const board_run r = run_floatshow(std::string("codec-") + c.fault, c.fault);
         expect_started(r);
-        expect_transcript(r, startup_transcript(c.init_result, "success"));
+        expect_transcript(r, codec_startup_transcript(c.init_result, "success"));
         EXPECT_EQ(r.events, c.events);
         expect_regs(r, {{0, 0x97}, {1, 0x97}, {2, 0x79}, {3, 0x79}, {4, 0x16}, {5, 0x00},
                         {8, 0x22}, {9, 0x01}});

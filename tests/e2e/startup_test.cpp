@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/process.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
@@ -22,23 +23,7 @@ struct run_dir {
 
 // What start-up prints before the video thread starts, with a codec that
 // acknowledges everything.
-const std::string kStartupLines =
-    "Width=640\r\n"
-    "\n prescale low byte set is success! \n"
-    "\n prescale high byte set is success! \n"
-    "\n I2C core is enabled! \n"
-    "[AUDIO] AUDIO_Init...\r\n"
-    "[AUDIO] AUDIO_Init success\r\n"
-    "[AUDIO] AUDIO_InterfaceActive...\r\n"
-    "[AUDIO] AUDIO_DacEnableSoftMute...\r\n"
-    "[AUDIO] AUDIO_MicMute...\r\n"
-    "[AUDIO] AUDIO_LineInMute...\r\n"
-    "[AUDIO] AUDIO_LineInMute...\r\n"
-    "[AUDIO] AUDIO_DacEnableSoftMute...\r\n"
-    "[AUDIO] set Line-Out vol(79,79) success\r\n"
-    "[AUDIO] AUDIO_DacEnableSoftMute...\r\n"
-    "[AUDIO] AUDIO_SetSampleRate...\r\n"
-    "[AUDIO] AUDIO_InterfaceActive...\r\n";
+const std::string kStartupLines = "Width=640\r\n" + codec_startup_transcript();
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
