@@ -1,5 +1,5 @@
 #include "app/main.h"
-#include "sim/board.h"
+#include "sim/board/select_board.h"
 
 int main(int argc, char** argv) {
     board_select();

@@ -17,7 +17,7 @@
 #include "audio/mp3_frame_search.h"
 #include "audio/mp3f.h"
 #include "hw/bus.h"
-#include "sim/board.h"
+#include "sim/board/select_board.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "hw/fifo_regs.h"
 #include "hw/i2c_regs.h"
-#include "sim/codec.h"
-#include "sim/i2c_bus.h"
-#include "sim/i2c_master.h"
-#include "sim/sample_fifo.h"
+#include "sim/models/codec.h"
+#include "sim/models/i2c_bus.h"
+#include "sim/models/i2c_master.h"
+#include "sim/models/sample_fifo.h"
 
 using namespace sim;
 

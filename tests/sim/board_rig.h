@@ -14,7 +14,7 @@
 #include "hw/memdev.h"
 #include "hw/memory_map.h"
 #include "hw/reg.h"
-#include "sim/virtual_board.h"
+#include "sim/board/virtual_board.h"
 #include "tests/support/process.h"
 
 struct board_rig {
@@ -27,8 +27,8 @@ struct board_rig {
     explicit board_rig(const std::string& extra = "", bool map = true) {
         dir = make_temp_dir("sim");
         const std::string value = "virtual,pace=fast,quiet=1,out=" + dir + (extra.empty() ? "" : "," + extra);
-        const board_choice c = parse_board_choice(value.c_str(), false);
-        EXPECT_EQ(c.kind, board_kind::virt) << c.error;
+        const sim::board_choice c = sim::parse_board_choice(value.c_str(), false);
+        EXPECT_EQ(c.kind, sim::board_kind::virt) << c.error;
         std::string error;
         b = sim::board_create(c.settings, &error);
         EXPECT_NE(b, nullptr) << error;

@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "sim/settings.h"
+#include "sim/board/settings.h"
+
+using namespace sim;
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "hw/frame_reader_regs.h"
 #include "hw/mixer_regs.h"
-#include "sim/frame_reader.h"
-#include "sim/mixer.h"
-#include "sim/picture.h"
+#include "sim/models/frame_reader.h"
+#include "sim/models/mixer.h"
+#include "sim/capture/picture.h"
 
 using namespace sim;
 

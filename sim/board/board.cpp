@@ -1,0 +1,80 @@
+// The board's composition: its models, captures and clock made from the
+// settings, and the seam handed to it.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "sim/board/board_parts.h"
+
+namespace sim {
+
+namespace {
+
+std::atomic<virtual_board*> installed{nullptr};
+
+}  // namespace
+
+virtual_board* board_current() { return installed.load(std::memory_order_acquire); }
+
+virtual_board* board_create(const board_settings& s, std::string* error) {
+    if (!prepare_capture_folder(s.out, error)) return nullptr;
+
+    auto* b = new virtual_board;
+    b->settings = s;
+    sem_init(&b->wake, 0, 0);
+    clock_init(b->clock, {s.pace, s.bus_ns, s.stop_s, s.fps}, &b->wake);
+    memdev_reset(b->memdev, s.fault);
+    mixer_reset(b->video.mix);
+    frame_reader_reset(b->video.fr);
+    fifo_reset(b->audio.fifo, s.fifo_depth, s.fault.fifo_full);
+    i2c_master_reset(b->audio.i2c, s.fault.i2c_busy);
+    codec_reset(b->audio.chip);
+    i2c_bus_reset(b->audio.bus, &b->audio.chip, s.fault.i2c_nack_from, s.fault.i2c_nack_once);
+    wav_open(b->audio.wav, s.out);
+    b->audio.sink = {dac_play, dac_underrun, b};
+
+    if (s.frames) {
+        b->video.frames_file.reset(fopen((s.out + "/shown.bgr0").c_str(), "wb"));
+        if (!b->video.frames_file) {
+            *error = "cannot write " + s.out + "/shown.bgr0: " + strerror(errno);
+            board_destroy(b);
+            return nullptr;
+        }
+    }
+    if (s.trace && !trace_open(b->trace, s.out + "/trace.csv")) {
+        *error = "cannot write " + s.out + "/trace.csv: " + strerror(errno);
+        board_destroy(b);
+        return nullptr;
+    }
+    b->bus_ops = {op_read, op_write, op_stray, b};
+    b->memdev_ops = {op_open, op_mmap, op_munmap, op_close, b};
+    b->pause_ops = {op_pause, b};
+    return b;
+}
+
+void board_install(virtual_board& b) {
+    installed.store(&b, std::memory_order_release);
+    hw_install_memdev(&b.memdev_ops);
+    hw_install_pause(&b.pause_ops);
+    hw_install_bus(&b.bus_ops);
+}
+
+void board_uninstall(virtual_board& b) {
+    virtual_board* expected = &b;
+    if (!installed.compare_exchange_strong(expected, nullptr)) return;
+    hw_install_bus(nullptr);
+    hw_install_pause(nullptr);
+    hw_install_memdev(nullptr);
+}
+
+void board_destroy(virtual_board* b) {
+    if (!b) return;
+    board_uninstall(*b);
+    clock_release(b->clock);
+    memdev_release(b->memdev);
+    sem_destroy(&b->wake);
+    delete b;
+}
+
+}  // namespace sim

@@ -1,0 +1,182 @@
+// Register accesses through the seam: decoded to a block, timed by the
+// clock, handed to the model, traced on request.
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "sim/board/board_parts.h"
+
+namespace sim {
+
+namespace {
+
+uint32_t read_memory(virtual_board& b, unsigned word) {
+    const std::span<uint8_t> mem = memdev_axi_memory(b.memdev);
+    uint32_t v = 0;
+    if (!mem.empty()) memcpy(&v, mem.data() + size_t(word) * 4, 4);
+    return v;
+}
+
+void write_memory(virtual_board& b, unsigned word, uint32_t value) {
+    const std::span<uint8_t> mem = memdev_axi_memory(b.memdev);
+    if (!mem.empty()) memcpy(mem.data() + size_t(word) * 4, &value, 4);
+}
+
+// The FIFO is polled and fed once per sample pair: its accesses are worked
+// out in line, the other blocks' out of line.
+[[gnu::always_inline]] inline uint32_t read_fifo(virtual_board& b, thread_clock& tc, const bus_target& t) {
+    std::lock_guard lock(b.audio.mu);
+    const uint32_t v = fifo_read(b.audio.fifo, t.word, clock_now(b.clock, tc), b.audio.sink);
+    if (t.word == FIFO_STATUS && (v & FIFO_STATUS_FULL))
+        clock_wait_until(b.clock, tc, fifo_next_take_ns(b.audio.fifo));
+    return v;
+}
+
+[[gnu::always_inline]] inline void write_fifo(virtual_board& b, thread_clock& tc, const bus_target& t,
+                                              uint32_t value) {
+    // The left word only latches: no time, no lock.
+    if (t.word == FIFO_LEFT) {
+        fifo_write(b.audio.fifo, t.word, value, 0, b.audio.sink);
+        return;
+    }
+    std::lock_guard lock(b.audio.mu);
+    const int64_t now = clock_now(b.clock, tc);
+    if (fifo_write(b.audio.fifo, t.word, value, now, b.audio.sink)) [[unlikely]]
+        event_fifo_clear(b.events, now);
+}
+
+[[gnu::noinline]] uint32_t read_target(virtual_board& b, thread_clock& tc, const bus_target& t) {
+    switch (t.block) {
+        case block_id::mixer: {
+            std::lock_guard lock(b.video.mu);
+            return mixer_read(b.video.mix, t.word);
+        }
+        case block_id::frame_reader: {
+            std::lock_guard lock(b.video.mu);
+            return frame_reader_read(b.video.fr, t.word);
+        }
+        case block_id::fifo:
+            return read_fifo(b, tc, t);
+        case block_id::i2c: {
+            std::lock_guard lock(b.audio.mu);
+            const uint32_t v = i2c_master_read(b.audio.i2c, t.word, clock_now(b.clock, tc));
+            if (t.word == I2C_CMD_SR && (v & I2C_SR_TIP))
+                clock_wait_until(b.clock, tc, i2c_master_done_ns(b.audio.i2c));
+            return v;
+        }
+        case block_id::memory:
+            return read_memory(b, t.word);
+        case block_id::none:
+            break;
+    }
+    return 0;
+}
+
+[[gnu::noinline]] void write_target(virtual_board& b, thread_clock& tc, const bus_target& t, uint32_t value) {
+    switch (t.block) {
+        case block_id::mixer: {
+            std::lock_guard lock(b.video.mu);
+            mixer_write(b.video.mix, t.word, value);
+            return;
+        }
+        case block_id::frame_reader: {
+            // The hold to the picture rate happens before the lock, so that a
+            // thread held at the stop time holds no lock.
+            const int64_t t_ns = t.word == FR_ACTIVE_FRAME ? clock_picture(b.clock, tc) : clock_now(b.clock, tc);
+            std::lock_guard lock(b.video.mu);
+            const fr_write_effect effect = frame_reader_write(b.video.fr, t.word, value);
+            if (effect != fr_write_effect::none) frame_select(b, effect, t_ns);
+            return;
+        }
+        case block_id::fifo:
+            write_fifo(b, tc, t, value);
+            return;
+        case block_id::i2c: {
+            std::lock_guard lock(b.audio.mu);
+            const int64_t now = clock_now(b.clock, tc);
+            if (auto w = i2c_master_write(b.audio.i2c, b.audio.bus, t.word, value, now)) codec_written(b, *w, now);
+            return;
+        }
+        case block_id::memory:
+            write_memory(b, t.word, value);
+            return;
+        case block_id::none:
+            return;
+    }
+}
+
+// The rare ends of an access, kept out of its path.
+[[gnu::noinline, gnu::cold]] void no_device(virtual_board& b, thread_clock& tc, uint32_t phys, bool is_write,
+                                            uint32_t value) {
+    bus_error(b, clock_now(b.clock, tc), is_write, value,
+              hex32(phys) + ((phys & 3) ? ": not 4-byte aligned" : ": no device"));
+}
+
+[[gnu::noinline]] void trace(virtual_board& b, thread_clock& tc, bool is_write, uint32_t phys, uint32_t value,
+                             const bus_target& t) {
+    trace_access(b.trace, clock_now(b.clock, tc), is_write, phys, value, t);
+}
+
+}  // namespace
+
+// After the captures are finished nothing more is recorded: a thread still
+// running waits for the process to end.
+void hold_if_finished(virtual_board& b) {
+    if (b.finished.load(std::memory_order_acquire)) clock_hold_forever();
+}
+
+uint32_t op_read(void* ctx, uint32_t phys) { return board_read(*static_cast<virtual_board*>(ctx), phys); }
+
+void op_write(void* ctx, uint32_t phys, uint32_t value) {
+    board_write(*static_cast<virtual_board*>(ctx), phys, value);
+}
+
+void op_stray(void* ctx, const volatile void* where, bool is_write, uint32_t value) {
+    auto& b = *static_cast<virtual_board*>(ctx);
+    hold_if_finished(b);
+    thread_clock& tc = clock_self(b.clock);
+    char what[96];
+    snprintf(what, sizeof what, "through %p: outside every mapped window", const_cast<const void*>(where));
+    bus_error(b, clock_now(b.clock, tc), is_write, value, what);
+}
+
+void op_pause(void* ctx, unsigned usec) {
+    auto& b = *static_cast<virtual_board*>(ctx);
+    hold_if_finished(b);
+    clock_pause(b.clock, clock_self(b.clock), usec);
+}
+
+uint32_t board_read(virtual_board& b, uint32_t phys) {
+    hold_if_finished(b);
+    thread_clock& tc = clock_self(b.clock);
+    const bus_target t = bus_decode(phys);
+    clock_access(b.clock, tc, t.block != block_id::memory);
+    if (t.block == block_id::none) [[unlikely]] {
+        no_device(b, tc, phys, false, 0);
+        return 0;
+    }
+    const uint32_t v = t.block == block_id::fifo ? read_fifo(b, tc, t) : read_target(b, tc, t);
+    if (b.settings.trace) [[unlikely]]
+        trace(b, tc, false, phys, v, t);
+    return v;
+}
+
+void board_write(virtual_board& b, uint32_t phys, uint32_t value) {
+    hold_if_finished(b);
+    thread_clock& tc = clock_self(b.clock);
+    const bus_target t = bus_decode(phys);
+    clock_access(b.clock, tc, t.block != block_id::memory);
+    if (t.block == block_id::none) [[unlikely]] {
+        no_device(b, tc, phys, true, value);
+        return;
+    }
+    if (b.settings.trace) [[unlikely]]
+        trace(b, tc, true, phys, value, t);
+    if (t.block == block_id::fifo)
+        write_fifo(b, tc, t, value);
+    else
+        write_target(b, tc, t, value);
+}
+
+}  // namespace sim

@@ -1,0 +1,41 @@
+// The capture folder: made when missing, cleared of an earlier run's files.
+
+#include <filesystem>
+
+#include "sim/board/board_parts.h"
+
+namespace sim {
+
+namespace {
+
+bool make_dirs(const std::string& path, std::string* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec || !std::filesystem::is_directory(path)) {
+        *error = "cannot make the capture folder " + path + (ec ? ": " + ec.message() : "");
+        return false;
+    }
+    return true;
+}
+
+// Files an earlier run left that this run might not write again.
+void remove_stale_captures(const std::string& out) {
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    for (const char* name : {"audio.wav", "contact.png", "shown.bgr0", "trace.csv", "events.csv", "summary.json"})
+        fs::remove(fs::path(out) / name, ec);
+    for (int i = 2; fs::exists(fs::path(out) / ("audio-" + std::to_string(i) + ".wav"), ec); ++i)
+        fs::remove(fs::path(out) / ("audio-" + std::to_string(i) + ".wav"), ec);
+    for (const auto& e : fs::directory_iterator(fs::path(out) / "snap", ec))
+        if (e.path().extension() == ".png") fs::remove(e.path(), ec);
+}
+
+}  // namespace
+
+bool prepare_capture_folder(const std::string& out, std::string* error) {
+    if (!make_dirs(out, error) || !make_dirs(out + "/snap", error)) return false;
+    remove_stale_captures(out);
+    return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,54 @@
+#include "sim/board/run_end.h"
+
+namespace sim {
+
+namespace {
+
+idle_watch::seen& entry_for(idle_watch& w, const thread_clock* t, int64_t wall_now_ns) {
+    for (auto& s : w.threads)
+        if (s.clock == t) return s;
+    w.threads.push_back({t, t->touches.load(std::memory_order_relaxed), wall_now_ns});
+    return w.threads.back();
+}
+
+bool idle(idle_watch& w, const thread_clock* t, int64_t wall_now_ns) {
+    idle_watch::seen& s = entry_for(w, t, wall_now_ns);
+    const uint64_t touches = t->touches.load(std::memory_order_relaxed);
+    if (touches != s.touches) {
+        s.touches = touches;
+        s.since_wall_ns = wall_now_ns;
+    }
+    return wall_now_ns - s.since_wall_ns >= IDLE_WALL_NS;
+}
+
+}  // namespace
+
+bool fast_run_over(board_clock& c, idle_watch& w, int64_t wall_now_ns) {
+    if (c.starting.load(std::memory_order_acquire) > 0) return false;
+    std::lock_guard lock(c.mu);
+    bool any = false;
+    bool held = false;  // someone reached the stop time or stalled for good
+    bool all_done = true;
+    for (const auto& t : c.threads) {
+        any = true;
+        switch (t->state.load(std::memory_order_acquire)) {
+            case thread_state::at_stop:
+                held = true;
+                break;
+            case thread_state::exited:
+            case thread_state::joining:
+                break;
+            case thread_state::running:
+                if (idle(w, t.get(), wall_now_ns))
+                    held = true;
+                else
+                    all_done = false;
+                break;
+        }
+    }
+    // Threads that ended or wait for each other with nobody at the stop
+    // time are a program ending by itself: its exit finishes the run.
+    return any && all_done && held;
+}
+
+}  // namespace sim

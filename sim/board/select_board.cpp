@@ -1,0 +1,131 @@
+// Choosing the board, and the services a program's run on the virtual board
+// needs: the end of the run by stop time or signal, and captures finished
+// when the program exits by itself.
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "sim/board/select_board.h"
+#include "sim/board/run_end.h"
+#include "sim/board/virtual_board.h"
+
+namespace sim {
+
+namespace {
+
+virtual_board* program_board = nullptr;
+
+#if defined(__arm__)
+constexpr bool kArmBuild = true;
+#else
+constexpr bool kArmBuild = false;
+#endif
+
+void on_signal(int) {
+    // Only what is async-signal-safe: the watcher does the rest.
+    if (program_board) {
+        program_board->signalled.store(true);
+        sem_post(&program_board->wake);
+    }
+}
+
+void install_signal_handlers() {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+// exit() from any thread, main's return included.
+void at_program_exit(int status, void* arg) {
+    auto* b = static_cast<virtual_board*>(arg);
+    if (!board_finish(*b, run_end::program, status)) {
+        // The watcher is ending the run; it ends the process.
+        clock_hold_forever();
+    }
+}
+
+[[noreturn]] void end_process(virtual_board& b, run_end end) {
+    if (!board_finish(b, end, 0)) clock_hold_forever();
+    // The programs' own output is theirs: hand over what stdio still holds.
+    fflush(stdout);
+    fflush(stderr);
+    _exit(0);
+}
+
+void wait_a_little(virtual_board& b) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    ts.tv_nsec += 10 * 1000000;
+    if (ts.tv_nsec >= 1000000000) {
+        ts.tv_sec++;
+        ts.tv_nsec -= 1000000000;
+    }
+    while (sem_timedwait(&b.wake, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+void watch(virtual_board* b) {
+    idle_watch idle;
+    for (;;) {
+        wait_a_little(*b);
+        if (b->finishing.load()) return;
+        if (b->signalled.load()) end_process(*b, run_end::signal);
+        if (b->clock.stop_ns == 0) continue;
+        if (b->clock.pace == board_pace::realtime) {
+            if (monotonic_ns() - b->clock.wall_origin_ns >= b->clock.stop_ns) end_process(*b, run_end::stop);
+        } else if (fast_run_over(b->clock, idle, monotonic_ns())) {
+            end_process(*b, run_end::stop);
+        }
+    }
+}
+
+void start_services(virtual_board& b) {
+    program_board = &b;
+    install_signal_handlers();
+    on_exit(at_program_exit, &b);
+    std::thread(watch, &b).detach();
+}
+
+void print_start_line(const board_settings& s) {
+    if (s.quiet) return;
+    char stop[48] = "";
+    if (s.stop_s > 0) snprintf(stop, sizeof stop, ", stop after %g s", s.stop_s);
+    fprintf(stderr, "virtual board: pace=%s%s, captures in %s\n", s.pace == board_pace::fast ? "fast" : "realtime",
+            stop, s.out.c_str());
+}
+
+}  // namespace
+
+}  // namespace sim
+
+void board_select() {
+    using namespace sim;
+    static bool selected = false;
+    if (selected) return;
+    selected = true;
+
+    const board_choice choice = parse_board_choice(getenv("FLOAT_BOARD"), kArmBuild);
+    if (choice.kind == board_kind::invalid) {
+        fprintf(stderr, "%s\n", choice.error.c_str());
+        exit(1);
+    }
+    if (choice.kind == board_kind::hw) return;
+
+    std::string error;
+    virtual_board* b = board_create(choice.settings, &error);
+    if (!b) {
+        fprintf(stderr, "virtual board: %s\n", error.c_str());
+        exit(1);
+    }
+    print_start_line(choice.settings);
+    board_install(*b);
+    start_services(*b);
+}

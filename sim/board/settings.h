@@ -1,0 +1,57 @@
+#pragma once
+// Settings of the virtual board, taken from FLOAT_BOARD=virtual,key=value,...
+//   out=DIR          capture folder (default board-out, made if missing)
+//   pace=realtime    board time is wall time (default)
+//   pace=fast        board time is virtual and deterministic
+//   bus_ns=N         cost of one register access, ns (default 200)
+//   stop=SECONDS     the run ends at this board time
+//   snap=N           PNG snapshot every N shown pictures (default 25, 0 none)
+//   frames=1         every shown picture appended to shown.bgr0
+//   trace=1          every register access in trace.csv
+//   depth=N          sample FIFO depth in pairs (default 256)
+//   fps=N            the board's picture rate, frame selects a second (default 25)
+//   strict=1         a bus error aborts the run with a message
+//   quiet=1          no start and end lines on standard error
+//   fault=A+B...     open, mmap, axi-mmap, munmap, thread, i2c-nack,
+//                    i2c-nack@N, i2c-nack-once@N, i2c-busy, fifo-full
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sim/models/faults.h"
+
+namespace sim {
+
+struct board_settings {
+    std::string out = "board-out";
+    board_pace pace = board_pace::realtime;
+    uint32_t bus_ns = 200;     // cost of one lightweight-bridge access
+    double stop_s = 0;         // 0: no stop
+    uint32_t snap = 25;        // snapshot every N shown pictures, 0 none
+    bool frames = false;       // append every shown picture to shown.bgr0
+    bool trace = false;        // every register access to trace.csv
+    uint32_t fifo_depth = 256; // sample pairs
+    uint32_t fps = 25;         // the board's picture rate: one frame select per period
+    bool strict = false;       // a bus error aborts the run
+    bool quiet = false;        // no start and end lines on standard error
+    board_faults fault;
+};
+
+// What FLOAT_BOARD asks for.
+enum class board_kind { hw, virt, invalid };
+
+struct board_choice {
+    board_kind kind = board_kind::invalid;
+    board_settings settings;
+    std::string error;  // why the value is invalid
+};
+
+// `value` is FLOAT_BOARD, or null when it is unset; `arm_build` picks the
+// default.
+board_choice parse_board_choice(const char* value, bool arm_build);
+
+// The accepted keys, for messages and documentation.
+std::string_view board_setting_keys();
+
+}  // namespace sim

@@ -1,0 +1,98 @@
+#pragma once
+// The virtual board: the device models on a bus, the memory device, pacing,
+// captures and faults, behind the hw/ seam.
+
+#include <semaphore.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hw/bus.h"
+#include "hw/memdev.h"
+#include "hw/pause.h"
+#include "sim/models/clock.h"
+#include "sim/models/codec.h"
+#include "sim/capture/events.h"
+#include "sim/models/frame_reader.h"
+#include "sim/models/i2c_bus.h"
+#include "sim/models/i2c_master.h"
+#include "sim/models/memdev.h"
+#include "sim/models/mixer.h"
+#include "sim/capture/picture.h"
+#include "sim/models/sample_fifo.h"
+#include "sim/board/settings.h"
+#include "sim/models/spin_lock.h"
+#include "sim/capture/trace.h"
+#include "sim/capture/wav_capture.h"
+
+namespace sim {
+
+enum class run_end { program, stop, signal };
+
+// Mixer and frame reader: the video thread's blocks.
+struct video_side {
+    spin_lock mu;
+    mixer mix;
+    frame_reader fr;
+    uint64_t pictures = 0;
+    std::vector<snapshot> snaps;
+    file_ptr frames_file;
+    rgb_image scratch;
+};
+
+// FIFO, I2C master, I2C bus and codec: the audio side.
+struct audio_side {
+    spin_lock mu;
+    sample_fifo fifo;
+    i2c_master i2c;
+    i2c_bus bus;
+    codec chip;
+    wav_capture wav;
+    dac_sink sink{};
+};
+
+struct virtual_board {
+    board_settings settings;
+    board_clock clock;
+    sem_t wake{};
+
+    std::mutex memdev_mu;
+    virtual_memdev memdev;
+
+    video_side video;
+    audio_side audio;
+    event_log events;
+    trace_log trace;
+    std::atomic<uint64_t> bus_errors{0};
+
+    std::atomic<bool> finishing{false};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> signalled{false};
+
+    hw_bus_ops bus_ops{};
+    hw_memdev_ops memdev_ops{};
+    hw_pause_ops pause_ops{};
+};
+
+// Makes the capture folder and the models. Null and `error` set on failure.
+virtual_board* board_create(const board_settings& s, std::string* error);
+// Hands the hw/ seam to the board: register accesses, the memory device and
+// pauses.
+void board_install(virtual_board& b);
+void board_uninstall(virtual_board& b);
+// Finishes every capture and writes summary.json; only the first call does
+// anything (returns false for later ones).
+bool board_finish(virtual_board& b, run_end end, int exit_status);
+void board_destroy(virtual_board* b);
+
+// The installed board, or null.
+virtual_board* board_current();
+
+// The bus as the seam calls it.
+uint32_t board_read(virtual_board& b, uint32_t phys);
+void board_write(virtual_board& b, uint32_t phys, uint32_t value);
+
+}  // namespace sim

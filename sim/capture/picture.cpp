@@ -1,0 +1,131 @@
+#include "sim/capture/picture.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "sim/capture/font.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint8_t kPlaceholder[3] = {0x60, 0x90, 0x60};
+constexpr int kOutline = 3;
+constexpr uint8_t kSheetBackground = 0x30;
+constexpr int kGap = 8;
+constexpr int kCaptionHeight = 22;
+constexpr int kCaptionScale = 2;
+
+void fill_rect(rgb_image& img, int x0, int y0, int x1, int y1, const uint8_t* c) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, img.width);
+    y1 = std::min(y1, img.height);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            uint8_t* p = img.rgb.data() + (size_t(y) * size_t(img.width) + size_t(x)) * 3;
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+        }
+}
+
+// Layer 1 has no input: an outline shows where it is placed.
+void draw_placeholder(rgb_image& img, int x, int y) {
+    const int w = MIX_PLACEHOLDER_WIDTH, h = MIX_PLACEHOLDER_HEIGHT;
+    fill_rect(img, x, y, x + w, y + kOutline, kPlaceholder);
+    fill_rect(img, x, y + h - kOutline, x + w, y + h, kPlaceholder);
+    fill_rect(img, x, y, x + kOutline, y + h, kPlaceholder);
+    fill_rect(img, x + w - kOutline, y, x + w, y + h, kPlaceholder);
+}
+
+// BGR0 pixels of the frame reader's output, clipped to the picture.
+void draw_layer(rgb_image& img, int x, int y, const frame_view& f) {
+    for (int row = 0; row < f.height; ++row) {
+        const int oy = y + row;
+        if (oy < 0 || oy >= img.height) continue;
+        const uint8_t* src = f.pixels + size_t(row) * size_t(f.width) * 4;
+        for (int col = 0; col < f.width; ++col) {
+            const int ox = x + col;
+            if (ox < 0 || ox >= img.width) continue;
+            uint8_t* p = img.rgb.data() + (size_t(oy) * size_t(img.width) + size_t(ox)) * 3;
+            p[0] = src[col * 4 + 2];
+            p[1] = src[col * 4 + 1];
+            p[2] = src[col * 4 + 0];
+        }
+    }
+}
+
+void blit(rgb_image& dst, const rgb_image& src, int x, int y) {
+    for (int row = 0; row < src.height; ++row) {
+        if (y + row < 0 || y + row >= dst.height) continue;
+        for (int col = 0; col < src.width; ++col) {
+            if (x + col < 0 || x + col >= dst.width) continue;
+            const uint8_t* s = src.rgb.data() + (size_t(row) * size_t(src.width) + size_t(col)) * 3;
+            uint8_t* d = dst.rgb.data() + (size_t(y + row) * size_t(dst.width) + size_t(x + col)) * 3;
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        }
+    }
+}
+
+}  // namespace
+
+void mixer_compose(const mixer& m, const frame_view& layer2, rgb_image& out) {
+    out.width = MIX_OUT_WIDTH;
+    out.height = MIX_OUT_HEIGHT;
+    out.rgb.assign(size_t(out.width) * size_t(out.height) * 3, 0);
+    if (!mixer_running(m)) return;
+    if (mixer_layer_enabled(m, 1)) draw_placeholder(out, mixer_layer_x(m, 1), mixer_layer_y(m, 1));
+    if (mixer_layer_enabled(m, 2) && layer2.pixels)
+        draw_layer(out, mixer_layer_x(m, 2), mixer_layer_y(m, 2), layer2);
+}
+
+rgb_image shrink(const rgb_image& in, int factor) {
+    rgb_image out;
+    out.width = in.width / factor;
+    out.height = in.height / factor;
+    out.rgb.assign(size_t(out.width) * size_t(out.height) * 3, 0);
+    const unsigned area = unsigned(factor * factor);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                unsigned sum = 0;
+                for (int dy = 0; dy < factor; ++dy) {
+                    const uint8_t* row =
+                        in.rgb.data() + (size_t(y * factor + dy) * size_t(in.width) + size_t(x * factor)) * 3;
+                    for (int dx = 0; dx < factor; ++dx) sum += row[dx * 3 + c];
+                }
+                out.rgb[(size_t(y) * size_t(out.width) + size_t(x)) * 3 + size_t(c)] = uint8_t(sum / area);
+            }
+    return out;
+}
+
+std::string snapshot_caption(uint64_t picture, int64_t t_ns) {
+    char text[64];
+    snprintf(text, sizeof text, "#%llu t=%.3fs", static_cast<unsigned long long>(picture), double(t_ns) / 1e9);
+    return text;
+}
+
+rgb_image contact_sheet(const std::vector<snapshot>& snaps) {
+    rgb_image sheet;
+    if (snaps.empty()) return sheet;
+    const int tw = snaps.front().thumb.width, th = snaps.front().thumb.height;
+    const int columns = std::min<int>(CONTACT_COLUMNS, int(snaps.size()));
+    const int rows = int((snaps.size() + size_t(columns) - 1) / size_t(columns));
+    const int cell_w = tw + kGap, cell_h = th + kCaptionHeight + kGap;
+    sheet.width = kGap + columns * cell_w;
+    sheet.height = kGap + rows * cell_h;
+    sheet.rgb.assign(size_t(sheet.width) * size_t(sheet.height) * 3, kSheetBackground);
+    for (size_t i = 0; i < snaps.size(); ++i) {
+        const int x = kGap + int(i % size_t(columns)) * cell_w;
+        const int y = kGap + int(i / size_t(columns)) * cell_h;
+        blit(sheet, snaps[i].thumb, x, y);
+        draw_text(sheet, x + 2, y + th + 5, snapshot_caption(snaps[i].picture, snaps[i].t_ns), kCaptionScale,
+                  0xF0, 0xF0, 0xF0);
+    }
+    return sheet;
+}
+
+}  // namespace sim

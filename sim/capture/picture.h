@@ -1,0 +1,35 @@
+#pragma once
+// Pictures of the mixer output: snapshots, their thumbnails and the contact
+// sheet that lays them out with picture number and board time.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/models/frame_reader.h"
+#include "sim/models/mixer.h"
+#include "sim/capture/png_file.h"
+
+namespace sim {
+
+// The mixer's output picture as it is at this moment: black background,
+// layer 1's placeholder outline, layer 2 with the frame reader's picture.
+// All black while the mixer is stopped.
+void mixer_compose(const mixer& m, const frame_view& layer2, rgb_image& out);
+
+// Shrinks by an integer factor, averaging each factor x factor square.
+rgb_image shrink(const rgb_image& in, int factor);
+
+struct snapshot {
+    uint64_t picture;
+    int64_t t_ns;
+    rgb_image thumb;
+};
+
+inline constexpr int CONTACT_COLUMNS = 6;
+inline constexpr int THUMB_FACTOR = 6;  // 1920x1080 -> 320x180
+
+rgb_image contact_sheet(const std::vector<snapshot>& snaps);
+std::string snapshot_caption(uint64_t picture, int64_t t_ns);
+
+}  // namespace sim

@@ -1,0 +1,43 @@
+#pragma once
+// The DAC stream as 16-bit stereo WAV files: audio.wav at the first rate,
+// a new file (audio-2.wav, audio-3.wav, ...) each time the rate changes.
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/models/sample_fifo.h"
+
+namespace sim {
+
+struct sndfile_closer {
+    void operator()(SNDFILE* f) const { sf_close(f); }
+};
+using sndfile_ptr = std::unique_ptr<SNDFILE, sndfile_closer>;
+
+struct wav_capture {
+    std::string dir;
+    sndfile_ptr file;
+    uint32_t rate = 0;     // of the open file
+    uint64_t frames = 0;   // in the open file
+    int files = 0;         // files begun
+    std::vector<std::string> names;
+    std::vector<int16_t> pending;  // interleaved, a block's room, written when full
+    size_t pending_frames = 0;
+    bool failed = false;
+};
+
+void wav_open(wav_capture& w, const std::string& dir);
+// The DAC starts at `rate`: the file is made now rather than at the first
+// sample, so that the program's first pushes are not held up by it.
+void wav_prepare(wav_capture& w, uint32_t rate);
+void wav_write(wav_capture& w, const sample_pair* pairs, size_t n, uint32_t rate);
+void wav_silence(wav_capture& w, uint64_t n, uint32_t rate);
+// Flushes and closes; when nothing was ever played an empty audio.wav at
+// `rate` is still written, so that every run leaves a valid file.
+void wav_close(wav_capture& w, uint32_t rate);
+
+}  // namespace sim

@@ -1,0 +1,166 @@
+#include "sim/models/clock.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+std::atomic<uint64_t> next_generation{1};
+// The board whose clocks are alive; a thread ending after its board was taken
+// down (in tests) must not touch them.
+std::atomic<board_clock*> live_board{nullptr};
+
+// The thread's clock on the current board; re-registered when a new board
+// replaces the one it was made for (tests build several boards in turn).
+struct clock_slot {
+    thread_clock* clock = nullptr;
+    uint64_t generation = 0;
+    board_clock* board = nullptr;
+    bool inherited = false;
+    int64_t inherited_ns = 0;
+    ~clock_slot() {
+        board_clock* live = live_board.load(std::memory_order_acquire);
+        if (clock && live == board && live->generation == generation) {
+            clock->state.store(thread_state::exited, std::memory_order_release);
+            if (board && board->wake) sem_post(board->wake);
+        }
+    }
+};
+thread_local clock_slot slot;
+
+thread_clock& register_self(board_clock& c) {
+    auto t = std::make_unique<thread_clock>();
+    t->now_ns.store(slot.inherited ? slot.inherited_ns : 0, std::memory_order_relaxed);
+    thread_clock* raw = t.get();
+    {
+        std::lock_guard lock(c.mu);
+        c.threads.push_back(std::move(t));
+    }
+    slot.clock = raw;
+    slot.generation = c.generation;
+    slot.board = &c;
+    clock_self_last = {raw, c.generation};
+    return *raw;
+}
+
+void sleep_until_wall(int64_t wall_ns) {
+    timespec ts{time_t(wall_ns / 1000000000), long(wall_ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+    }
+}
+
+void check_stop(board_clock& c, thread_clock& t) {
+    if (c.stop_ns != 0 && t.now_ns.load(std::memory_order_relaxed) >= c.stop_ns) clock_hold_at_stop(c, t);
+}
+
+void advance(thread_clock& t, int64_t by) {
+    t.now_ns.store(t.now_ns.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+}
+
+void touch(thread_clock& t) {
+    t.touches.store(t.touches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int64_t monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void clock_init(board_clock& c, const clock_config& s, sem_t* wake) {
+    c.pace = s.pace;
+    c.bus_ns = s.bus_ns;
+    c.stop_ns = s.stop_s > 0 ? std::max<int64_t>(1, int64_t(s.stop_s * 1e9 + 0.5)) : 0;
+    c.picture_ns = 1000000000 / s.fps;
+    c.wall_origin_ns = monotonic_ns();
+    c.generation = next_generation.fetch_add(1);
+    c.wake = wake;
+    c.starting.store(0, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(c.mu);
+        c.threads.clear();
+    }
+    live_board.store(&c, std::memory_order_release);
+}
+
+void clock_release(board_clock& c) {
+    board_clock* expected = &c;
+    live_board.compare_exchange_strong(expected, nullptr);
+}
+
+thread_clock& clock_self_lookup(board_clock& c) {
+    if (slot.clock && slot.generation == c.generation) {
+        clock_self_last = {slot.clock, slot.generation};
+        return *slot.clock;
+    }
+    return register_self(c);
+}
+
+int64_t clock_latest(board_clock& c) {
+    if (c.pace == board_pace::realtime) return monotonic_ns() - c.wall_origin_ns;
+    int64_t latest = 0;
+    std::lock_guard lock(c.mu);
+    for (const auto& t : c.threads) latest = std::max(latest, t->now_ns.load(std::memory_order_relaxed));
+    return latest;
+}
+
+void clock_hold_at_stop(board_clock& c, thread_clock& t) {
+    t.state.store(thread_state::at_stop, std::memory_order_release);
+    if (c.wake) sem_post(c.wake);
+    clock_hold_forever();
+}
+
+void clock_spin_ns(int64_t ns) {
+    const int64_t until = monotonic_ns() + ns;
+    while (monotonic_ns() < until) {
+    }
+}
+
+void clock_pause(board_clock& c, thread_clock& t, unsigned usec) {
+    touch(t);
+    if (c.pace == board_pace::fast) {
+        check_stop(c, t);
+        advance(t, int64_t(usec) * 1000);
+        return;
+    }
+    usleep(usec);
+}
+
+int64_t clock_picture(board_clock& c, thread_clock& t) {
+    const int64_t now = clock_now(c, t);
+    const int64_t slot_ns =
+        t.last_picture_ns == INT64_MIN ? now : std::max(now, t.last_picture_ns + c.picture_ns);
+    t.last_picture_ns = slot_ns;
+    if (c.pace == board_pace::fast) {
+        t.now_ns.store(slot_ns, std::memory_order_relaxed);
+        check_stop(c, t);
+    } else if (slot_ns > now) {
+        sleep_until_wall(c.wall_origin_ns + slot_ns);
+    }
+    return slot_ns;
+}
+
+int64_t clock_creator_time(board_clock& c) { return clock_now(c, clock_self(c)); }
+
+void clock_inherit(int64_t start_ns) {
+    slot.inherited = true;
+    slot.inherited_ns = start_ns;
+}
+
+void clock_set_joining(board_clock& c, bool joining) {
+    thread_clock& t = clock_self(c);
+    t.state.store(joining ? thread_state::joining : thread_state::running, std::memory_order_release);
+    if (joining && c.wake) sem_post(c.wake);
+}
+
+void clock_hold_forever() {
+    for (;;) pause();
+}
+
+}  // namespace sim

@@ -1,0 +1,139 @@
+#pragma once
+// Board time and pacing.
+//
+// realtime: board time is wall time since the board started; a register
+// access costs bus_ns of busy waiting, as the bridge does on the board.
+// fast: every thread that touches the board keeps its own board clock, which
+// moves only by what the thread does: register accesses (bus_ns each),
+// pauses, polls that wait for the FIFO or the I2C master, and frame selects,
+// which hold the video thread to the board's picture rate. A new thread
+// starts at its creator's time. The same inputs therefore give the same
+// board times, whatever the host's speed. A thread whose clock reaches the
+// stop time is held there for good.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <semaphore.h>
+
+#include "sim/models/faults.h"
+
+namespace sim {
+
+enum class thread_state : int { running, joining, at_stop, exited };
+
+struct thread_clock {
+    std::atomic<int64_t> now_ns{0};      // fast pace only
+    std::atomic<uint64_t> touches{0};    // register accesses and pauses, for idle detection
+    std::atomic<thread_state> state{thread_state::running};
+    int64_t last_picture_ns = INT64_MIN;  // the picture slot of the last frame select
+};
+
+struct board_clock {
+    board_pace pace = board_pace::realtime;
+    int64_t bus_ns = 200;
+    int64_t stop_ns = 0;        // 0: no stop
+    int64_t picture_ns = 40000000;
+    int64_t wall_origin_ns = 0;  // CLOCK_MONOTONIC at start
+    uint64_t generation = 0;     // tells one board's clocks from an earlier one's
+    sem_t* wake = nullptr;       // posted when a thread stops or exits
+
+    std::mutex mu;  // guards `threads`
+    std::vector<std::unique_ptr<thread_clock>> threads;
+    // Threads created but not yet registered: a run cannot be over while
+    // one of them has still to start.
+    std::atomic<int> starting{0};
+};
+
+int64_t monotonic_ns();
+
+// How a board's clock is set up: its pace, the cost of a register access,
+// the stop time (0: none) and the picture rate.
+struct clock_config {
+    board_pace pace = board_pace::realtime;
+    uint32_t bus_ns = 200;
+    double stop_s = 0;
+    uint32_t fps = 25;
+};
+
+void clock_init(board_clock& c, const clock_config& s, sem_t* wake);
+// Before the board is taken down.
+void clock_release(board_clock& c);
+
+// The calling thread's clock, registered on first use.
+inline thread_clock& clock_self(board_clock& c);
+inline int64_t clock_now(const board_clock& c, const thread_clock& t);
+// The latest time any thread has reached.
+int64_t clock_latest(board_clock& c);
+
+// One register access. For the lightweight bridge the access costs bus_ns.
+// In fast pace, a thread past the stop time is held here.
+inline void clock_access(board_clock& c, thread_clock& t, bool costs);
+// A poll that finds the FIFO full or a transfer in progress: the thread's
+// time moves on to `until`, when the condition ends (fast pace; in realtime
+// the program's own polling spends the time).
+inline void clock_wait_until(board_clock& c, thread_clock& t, int64_t until);
+void clock_pause(board_clock& c, thread_clock& t, unsigned usec);
+// A frame select: holds the thread to the next picture slot and returns its
+// board time.
+int64_t clock_picture(board_clock& c, thread_clock& t);
+
+// For the thread wrapper: the creator's time, handed to the new thread.
+int64_t clock_creator_time(board_clock& c);
+void clock_inherit(int64_t start_ns);
+void clock_set_joining(board_clock& c, bool joining);
+
+// Never returns: the thread waits for the end of the run.
+[[noreturn]] void clock_hold_forever();
+
+// The access path, inline: it runs for every register access.
+
+// The clock clock_self last handed the calling thread, and the board
+// generation it belongs to.
+struct clock_self_cache {
+    thread_clock* clock = nullptr;
+    uint64_t generation = 0;
+};
+inline thread_local clock_self_cache clock_self_last;
+// Finds or registers the thread's clock on `c`, and caches it.
+thread_clock& clock_self_lookup(board_clock& c);
+
+inline thread_clock& clock_self(board_clock& c) {
+    const clock_self_cache& last = clock_self_last;
+    if (last.clock && last.generation == c.generation) [[likely]]
+        return *last.clock;
+    return clock_self_lookup(c);
+}
+
+// Marks the thread as held at the stop time and holds it there.
+[[noreturn]] void clock_hold_at_stop(board_clock& c, thread_clock& t);
+// Realtime pace: the access's cost in busy waiting.
+void clock_spin_ns(int64_t ns);
+
+inline int64_t clock_now(const board_clock& c, const thread_clock& t) {
+    if (c.pace == board_pace::fast) return t.now_ns.load(std::memory_order_relaxed);
+    return monotonic_ns() - c.wall_origin_ns;
+}
+
+inline void clock_access(board_clock& c, thread_clock& t, bool costs) {
+    t.touches.store(t.touches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (c.pace == board_pace::fast) {
+        const int64_t now = t.now_ns.load(std::memory_order_relaxed);
+        if (c.stop_ns != 0 && now >= c.stop_ns) clock_hold_at_stop(c, t);
+        if (costs) t.now_ns.store(now + c.bus_ns, std::memory_order_relaxed);
+    } else if (costs && c.bus_ns > 0) {
+        clock_spin_ns(c.bus_ns);
+    }
+}
+
+inline void clock_wait_until(board_clock& c, thread_clock& t, int64_t until) {
+    // A condition that never ends costs the poll its access time only, so
+    // that the program's poll bound runs out as on the board.
+    if (c.pace != board_pace::fast || until == INT64_MAX) return;
+    if (until > t.now_ns.load(std::memory_order_relaxed)) t.now_ns.store(until, std::memory_order_relaxed);
+}
+
+}  // namespace sim

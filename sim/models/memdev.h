@@ -1,0 +1,40 @@
+#pragma once
+// The virtual memory device: "/dev/mem" as the virtual board offers it.
+// Opening gives a descriptor of its own; the lightweight-bridge mapping is
+// address space that faults on any direct touch, so that only the register
+// accessors reach the models; the main-bridge mapping is ordinary memory,
+// reserved but not committed, which the frame reader reads. Only the exact
+// calls the programs make are accepted.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "sim/models/faults.h"
+
+namespace sim {
+
+struct virtual_memdev {
+    board_faults faults;
+    int fd = -1;
+    void* regs = nullptr;  // lightweight-bridge window
+    void* axi = nullptr;   // main-bridge window
+    // Why the last call was refused, for the event log; null when it was not.
+    const char* refusal = nullptr;
+};
+
+void memdev_reset(virtual_memdev& m, const board_faults& faults);
+// Releases what is still mapped or open (tests).
+void memdev_release(virtual_memdev& m);
+
+int memdev_open(virtual_memdev& m, const char* path, int flags);
+void* memdev_mmap(virtual_memdev& m, void* addr, size_t length, int prot, int flags, int fd, off_t offset);
+int memdev_munmap(virtual_memdev& m, void* addr, size_t length);
+int memdev_close(virtual_memdev& m, int fd);
+
+// The main-bridge memory, empty before it is mapped.
+std::span<uint8_t> memdev_axi_memory(const virtual_memdev& m);
+
+}  // namespace sim
