@@ -17,7 +17,9 @@ namespace {
 constexpr size_t kNameBuffer = 128;  // szMpegFile, szAudioFile
 constexpr size_t kThreadName = sizeof(thdata::szMpegFile);
 
-bool arg_present(int argc, char** argv, int index) { return argc > index && argv[index] != nullptr; }
+bool arg_present(int argc, char** argv, int index) {
+    return argc > index && argv[index] != nullptr;
+}
 
 // A name that does not fit its buffer is refused rather than cut: a cut name
 // would open another file.

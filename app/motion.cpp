@@ -10,7 +10,9 @@ namespace {
 motion_state motion = {0, 0, true, true};
 }  // namespace
 
-motion_state MPEG_MoveState() { return motion; }
+motion_state MPEG_MoveState() {
+    return motion;
+}
 
 void motion_step(motion_state* s) {
     const int nDelta = 5;

@@ -12,4 +12,6 @@ struct file_closer {
 };
 using unique_file = std::unique_ptr<FILE, file_closer>;
 
-inline unique_file open_file(const char* name, const char* mode) { return unique_file(fopen(name, mode)); }
+inline unique_file open_file(const char* name, const char* mode) {
+    return unique_file(fopen(name, mode));
+}

@@ -21,7 +21,8 @@ struct fields {
 };
 
 fields fields_of(const unsigned char* p) {
-    return {(p[1] >> 3) & 3u, (p[1] >> 1) & 3u, (p[2] >> 4) & 15u, (p[2] >> 2) & 3u, (p[2] >> 1) & 1u};
+    return {(p[1] >> 3) & 3u, (p[1] >> 1) & 3u, (p[2] >> 4) & 15u, (p[2] >> 2) & 3u,
+            (p[2] >> 1) & 1u};
 }
 
 bool same_stream(const unsigned char* a, const unsigned char* b) {
@@ -31,12 +32,15 @@ bool same_stream(const unsigned char* a, const unsigned char* b) {
 
 }  // namespace
 
-bool mp3_has_sync(const unsigned char* p) { return p[0] == 0xFF && (p[1] & 0xE0) == 0xE0; }
+bool mp3_has_sync(const unsigned char* p) {
+    return p[0] == 0xFF && (p[1] & 0xE0) == 0xE0;
+}
 
 uint32_t mp3_frame_length(const unsigned char* p) {
     if (!mp3_has_sync(p)) return 0;
     const fields f = fields_of(p);
-    if (f.version == 1 || f.layer == 0 || f.bitrate == 0 || f.bitrate == 15 || f.freq == 3) return 0;
+    if (f.version == 1 || f.layer == 0 || f.bitrate == 0 || f.bitrate == 15 || f.freq == 3)
+        return 0;
     const bool mpeg1 = f.version == 3;
     const int column = f.layer == 3 ? 0 : f.layer == 2 ? 1 : 2;
     const uint32_t bps = uint32_t(bitrate[mpeg1 ? 0 : 1][column][f.bitrate]) * 1000;

@@ -24,12 +24,13 @@ void copy_field(char* dst, const char* src, size_t n) {
 }
 
 int as_int(const unsigned char b[4]) {
-    return static_cast<int>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return static_cast<int>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                            uint32_t(b[3]) << 24);
 }
 
 uint32_t syncsafe(const unsigned char size[4]) {
-    return uint32_t(size[0] & 0x7F) << 21 | uint32_t(size[1] & 0x7F) << 14 | uint32_t(size[2] & 0x7F) << 7 |
-           uint32_t(size[3] & 0x7F);
+    return uint32_t(size[0] & 0x7F) << 21 | uint32_t(size[1] & 0x7F) << 14 |
+           uint32_t(size[2] & 0x7F) << 7 | uint32_t(size[3] & 0x7F);
 }
 
 long file_length(FILE* fp) {

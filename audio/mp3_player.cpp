@@ -58,7 +58,9 @@ enum mad_flow input(void* data, struct mad_stream* stream) {
     // The decoder's unfinished frame moves to the front; on the first call
     // that is the whole pre-read.
     uint32_t unproc = b->fbsize;
-    if (b->started) unproc = std::min<uint32_t>(static_cast<uint32_t>(stream->bufend - stream->next_frame), b->fbsize);
+    if (b->started)
+        unproc = std::min<uint32_t>(static_cast<uint32_t>(stream->bufend - stream->next_frame),
+                                    b->fbsize);
     memmove(b->fbuf, b->fbuf + (b->fbsize - unproc), unproc);
 
     // No progress on a full buffer: the frame at its start (real or a chance

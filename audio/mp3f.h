@@ -67,9 +67,9 @@ typedef struct {
     char album[31];
     char year[5];
     uint8_t hasid3v2;
-    uint8_t hasid3v1;  // not filled
-    uint8_t isVBR;     // not filled
-    uint8_t isCBR;     // not filled
+    uint8_t hasid3v1;     // not filled
+    uint8_t isVBR;        // not filled
+    uint8_t isCBR;        // not filled
     int32_t prechannel;   // channel count of the first frame
     int32_t presampfreq;  // sampling frequency of the first frame, Hz
     frameh* firstfh;      // the reader's own copy; valid only inside getmp3finfo
@@ -101,9 +101,9 @@ inline constexpr uint32_t kMp3MaxBuffer = 4096;
 
 // Input buffer record, one per playback.
 struct buffer {
-    FILE* fp;       // borrowed: the playback owns the stream
-    uint32_t flen;  // file length
-    uint32_t fpos;  // file position: bytes read so far, or where reading stopped
+    FILE* fp;         // borrowed: the playback owns the stream
+    uint32_t flen;    // file length
+    uint32_t fpos;    // file position: bytes read so far, or where reading stopped
     uint32_t fbsize;  // valid bytes in fbuf, the length last handed to the decoder
     uint32_t fbcap;   // current refill size: kMp3Refill, grown up to kMp3MaxBuffer
     bool started;     // the decoder has been handed a buffer

@@ -36,7 +36,8 @@ void read_group(FILE* fp, int count) {
     unsigned char b[4];
     const size_t got = fread(b, 1, static_cast<size_t>(count), fp);
     auto word = static_cast<uint32_t>(audio_buffer[0]);
-    for (size_t i = 0; i < got; ++i) word = (word & ~(0xFFu << (8 * i))) | uint32_t(b[i]) << (8 * i);
+    for (size_t i = 0; i < got; ++i)
+        word = (word & ~(0xFFu << (8 * i))) | uint32_t(b[i]) << (8 * i);
     audio_buffer[0] = static_cast<int32_t>(word);
 }
 

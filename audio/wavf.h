@@ -8,14 +8,14 @@
 
 // Header fields, read at fixed offsets; the chunk structure is not walked.
 typedef struct _wavfinfo_ {
-    const char* fname;  // the name passed to playawav, not copied
-    char eflag[4];      // bytes 0-3, "RIFF"
-    int32_t ilength;    // bytes 4-7, RIFF chunk size (not used)
-    char wavflag[4];    // bytes 8-11, "WAVE"
-    int16_t chanel;     // bytes 22-23
-    int32_t samp_rate;  // bytes 24-27
-    int32_t ispeed;     // bytes 28-31, bytes per second
-    int16_t samp_bit;   // bytes 34-35
+    const char* fname;     // the name passed to playawav, not copied
+    char eflag[4];         // bytes 0-3, "RIFF"
+    int32_t ilength;       // bytes 4-7, RIFF chunk size (not used)
+    char wavflag[4];       // bytes 8-11, "WAVE"
+    int16_t chanel;        // bytes 22-23
+    int32_t samp_rate;     // bytes 24-27
+    int32_t ispeed;        // bytes 28-31, bytes per second
+    int16_t samp_bit;      // bytes 34-35
     int32_t samp_datanum;  // not used: the data length comes from the file size
 } wavfinfo, *pwavfinfo;
 

@@ -46,7 +46,8 @@ double audio_seconds(const std::string& path) {
             continue;
         }
         const bool mpeg1 = ((b[at + 1] >> 3) & 3) == 3;
-        static constexpr int kRates[3][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}};
+        static constexpr int kRates[3][3] = {
+            {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}};
         static constexpr int kMpeg1[3] = {44100, 48000, 32000};
         const int freq = (b[at + 2] >> 2) & 3;
         const int version = (b[at + 1] >> 3) & 3;
@@ -61,19 +62,24 @@ double audio_seconds(const std::string& path) {
 double madplay_cpu(const std::string& path) {
     const pid_t pid = fork();
     if (pid == 0) {
-        execl("/usr/bin/madplay", "madplay", "-Q", "-o", "null:/dev/null", path.c_str(), static_cast<char*>(nullptr));
+        execl("/usr/bin/madplay", "madplay", "-Q", "-o", "null:/dev/null", path.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     rusage ru{};
-    if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 // A bus with nothing behind it: the FIFO always has room and every write
 // vanishes, so that the player's own cost (decode, scale, the register
 // accessors) shows apart from the virtual board's device models.
-uint32_t bare_read(void*, uint32_t) { return 0; }
+uint32_t bare_read(void*, uint32_t) {
+    return 0;
+}
 void bare_write(void*, uint32_t, uint32_t) {}
 void bare_stray(void*, const volatile void*, bool, uint32_t) {}
 const hw_bus_ops kBareBus{bare_read, bare_write, bare_stray, nullptr};
@@ -102,13 +108,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) files.push_back(argv[i]);
     if (files.empty())
-        for (const char* name : {"s44_128.mp3", "s44_320.mp3", "vbr.mp3", "s48_192.mp3", "m24_64.mp3"})
+        for (const char* name :
+             {"s44_128.mp3", "s44_320.mp3", "vbr.mp3", "s48_192.mp3", "m24_64.mp3"})
             files.push_back(std::string(FLOAT_MEDIA_DIR) + "/audio/" + name);
 
     const int repeats = 5;
     fprintf(stderr, "CPU microseconds per second of audio (higher ratio: faster than madplay)\n");
-    fprintf(stderr, "%-16s %8s %13s %9s %13s %9s %13s\n", "file", "audio s", "virtual board", "ratio", "bare bus",
-            "ratio", "madplay null");
+    fprintf(stderr, "%-16s %8s %13s %9s %13s %9s %13s\n", "file", "audio s", "virtual board",
+            "ratio", "bare bus", "ratio", "madplay null");
     for (const auto& f : files) {
         const double secs = audio_seconds(f) * repeats;
         // The player's own lines go to standard output; the figures to
@@ -121,8 +128,9 @@ int main(int argc, char** argv) {
         double mad = 0;
         for (int i = 0; i < repeats; ++i) mad += madplay_cpu(f);
         const double b_us = board / secs * 1e6, n_us = bare / secs * 1e6, m_us = mad / secs * 1e6;
-        fprintf(stderr, "%-16s %8.2f %13.1f %8.2fx %13.1f %8.2fx %13.1f\n", f.substr(f.rfind('/') + 1).c_str(), secs,
-                b_us, m_us / b_us, n_us, m_us / n_us, m_us);
+        fprintf(stderr, "%-16s %8.2f %13.1f %8.2fx %13.1f %8.2fx %13.1f\n",
+                f.substr(f.rfind('/') + 1).c_str(), secs, b_us, m_us / b_us, n_us, m_us / n_us,
+                m_us);
     }
     return 0;
 }

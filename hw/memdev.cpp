@@ -8,7 +8,9 @@ namespace {
 const hw_memdev_ops* memdev = nullptr;
 }
 
-void hw_install_memdev(const hw_memdev_ops* ops) { memdev = ops; }
+void hw_install_memdev(const hw_memdev_ops* ops) {
+    memdev = ops;
+}
 
 int hw_open(const char* path, int flags) {
     if (memdev) return memdev->open(memdev->ctx, path, flags);

@@ -15,10 +15,11 @@ inline constexpr uint32_t VIP_FRAME_READER0_OFFSET = 0x3200100;
 inline constexpr uint32_t AUDIO_FIFO_OFFSET = 0x3200200;
 inline constexpr uint32_t OC_I2C_AUDIO_OFFSET = 0x3200220;
 
-inline constexpr uint32_t VIP_MIX_PHYS = HW_REGS_BASE + VIP_MIX_OFFSET;                      // 0xFF200000
-inline constexpr uint32_t VIP_FRAME_READER0_PHYS = HW_REGS_BASE + VIP_FRAME_READER0_OFFSET;  // 0xFF200100
-inline constexpr uint32_t AUDIO_FIFO_PHYS = HW_REGS_BASE + AUDIO_FIFO_OFFSET;                // 0xFF200200
-inline constexpr uint32_t OC_I2C_AUDIO_PHYS = HW_REGS_BASE + OC_I2C_AUDIO_OFFSET;            // 0xFF200220
+inline constexpr uint32_t VIP_MIX_PHYS = HW_REGS_BASE + VIP_MIX_OFFSET;  // 0xFF200000
+inline constexpr uint32_t VIP_FRAME_READER0_PHYS =
+    HW_REGS_BASE + VIP_FRAME_READER0_OFFSET;                                       // 0xFF200100
+inline constexpr uint32_t AUDIO_FIFO_PHYS = HW_REGS_BASE + AUDIO_FIFO_OFFSET;      // 0xFF200200
+inline constexpr uint32_t OC_I2C_AUDIO_PHYS = HW_REGS_BASE + OC_I2C_AUDIO_OFFSET;  // 0xFF200220
 
 // Frame buffers inside the main-bridge window (the frame reader uses the
 // same offsets as its frame base addresses).

@@ -6,7 +6,9 @@ namespace {
 const hw_pause_ops* pauser = nullptr;
 }
 
-void hw_install_pause(const hw_pause_ops* ops) { pauser = ops; }
+void hw_install_pause(const hw_pause_ops* ops) {
+    pauser = ops;
+}
 
 void hw_usleep(unsigned usec) {
     if (pauser) {

@@ -72,7 +72,9 @@ bool in_window(const window& w, uintptr_t p, uint32_t* phys) {
 
 }  // namespace
 
-bool hw_phys_of(const volatile void* where, uint32_t* phys) { return lookup(where, phys); }
+bool hw_phys_of(const volatile void* where, uint32_t* phys) {
+    return lookup(where, phys);
+}
 
 // The bus's entry points for the accessors (declared in hw/bus.h) live here,
 // beside the window table, so that the lookup is worked out in line.

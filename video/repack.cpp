@@ -18,7 +18,8 @@
 // Kept out of the vectoriser's hands at every optimisation level (see above).
 // One 32-bit store per pixel instead of four byte stores; the bytes in
 // memory are the same, B,G,R,0, on a little-endian processor.
-__attribute__((optimize("no-tree-vectorize"))) void repack_scalar(const uint8_t* src, uint8_t* dst, size_t pixels) {
+__attribute__((optimize("no-tree-vectorize"))) void repack_scalar(const uint8_t* src, uint8_t* dst,
+                                                                  size_t pixels) {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
     for (size_t i = 0; i < pixels; ++i) {
         const uint32_t word = uint32_t{src[0]} << 16 | uint32_t{src[1]} << 8 | uint32_t{src[2]};

@@ -15,7 +15,9 @@ std::atomic<virtual_board*> installed{nullptr};
 
 }  // namespace
 
-virtual_board* board_current() { return installed.load(std::memory_order_acquire); }
+virtual_board* board_current() {
+    return installed.load(std::memory_order_acquire);
+}
 
 virtual_board* board_create(const board_settings& s, std::string* error) {
     if (!prepare_capture_folder(s.out, error)) return nullptr;

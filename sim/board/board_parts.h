@@ -18,7 +18,8 @@ void dac_underrun(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silen
 void frame_select(virtual_board& b, fr_write_effect effect, int64_t t_ns);
 // A codec register written over I2C: logged, and the DAC follows it.
 void codec_written(virtual_board& b, const codec_write& w, int64_t now);
-void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value, const std::string& what);
+void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
+               const std::string& what);
 
 // After the captures are finished nothing more is recorded: a thread still
 // running waits for the process to end.

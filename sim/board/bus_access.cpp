@@ -25,7 +25,8 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
 
 // The FIFO is polled and fed once per sample pair: its accesses are worked
 // out in line, the other blocks' out of line.
-[[gnu::always_inline]] inline uint32_t read_fifo(virtual_board& b, thread_clock& tc, const bus_target& t) {
+[[gnu::always_inline]] inline uint32_t read_fifo(virtual_board& b, thread_clock& tc,
+                                                 const bus_target& t) {
     std::lock_guard lock(b.audio.mu);
     const uint32_t v = fifo_read(b.audio.fifo, t.word, clock_now(b.clock, tc), b.audio.sink);
     if (t.word == FIFO_STATUS && (v & FIFO_STATUS_FULL))
@@ -33,8 +34,8 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
     return v;
 }
 
-[[gnu::always_inline]] inline void write_fifo(virtual_board& b, thread_clock& tc, const bus_target& t,
-                                              uint32_t value) {
+[[gnu::always_inline]] inline void write_fifo(virtual_board& b, thread_clock& tc,
+                                              const bus_target& t, uint32_t value) {
     // The left word only latches: no time, no lock.
     if (t.word == FIFO_LEFT) {
         fifo_write(b.audio.fifo, t.word, value, 0, b.audio.sink);
@@ -73,7 +74,8 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
     return 0;
 }
 
-[[gnu::noinline]] void write_target(virtual_board& b, thread_clock& tc, const bus_target& t, uint32_t value) {
+[[gnu::noinline]] void write_target(virtual_board& b, thread_clock& tc, const bus_target& t,
+                                    uint32_t value) {
     switch (t.block) {
         case block_id::mixer: {
             std::lock_guard lock(b.video.mu);
@@ -83,7 +85,8 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
         case block_id::frame_reader: {
             // The hold to the picture rate happens before the lock, so that a
             // thread held at the stop time holds no lock.
-            const int64_t t_ns = t.word == FR_ACTIVE_FRAME ? clock_picture(b.clock, tc) : clock_now(b.clock, tc);
+            const int64_t t_ns =
+                t.word == FR_ACTIVE_FRAME ? clock_picture(b.clock, tc) : clock_now(b.clock, tc);
             std::lock_guard lock(b.video.mu);
             const fr_write_effect effect = frame_reader_write(b.video.fr, t.word, value);
             if (effect != fr_write_effect::none) frame_select(b, effect, t_ns);
@@ -95,7 +98,8 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
         case block_id::i2c: {
             std::lock_guard lock(b.audio.mu);
             const int64_t now = clock_now(b.clock, tc);
-            if (auto w = i2c_master_write(b.audio.i2c, b.audio.bus, t.word, value, now)) codec_written(b, *w, now);
+            if (auto w = i2c_master_write(b.audio.i2c, b.audio.bus, t.word, value, now))
+                codec_written(b, *w, now);
             return;
         }
         case block_id::memory:
@@ -107,14 +111,14 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
 }
 
 // The rare ends of an access, kept out of its path.
-[[gnu::noinline, gnu::cold]] void no_device(virtual_board& b, thread_clock& tc, uint32_t phys, bool is_write,
-                                            uint32_t value) {
+[[gnu::noinline, gnu::cold]] void no_device(virtual_board& b, thread_clock& tc, uint32_t phys,
+                                            bool is_write, uint32_t value) {
     bus_error(b, clock_now(b.clock, tc), is_write, value,
               hex32(phys) + ((phys & 3) ? ": not 4-byte aligned" : ": no device"));
 }
 
-[[gnu::noinline]] void trace(virtual_board& b, thread_clock& tc, bool is_write, uint32_t phys, uint32_t value,
-                             const bus_target& t) {
+[[gnu::noinline]] void trace(virtual_board& b, thread_clock& tc, bool is_write, uint32_t phys,
+                             uint32_t value, const bus_target& t) {
     trace_access(b.trace, clock_now(b.clock, tc), is_write, phys, value, t);
 }
 
@@ -126,7 +130,9 @@ void hold_if_finished(virtual_board& b) {
     if (b.finished.load(std::memory_order_acquire)) clock_hold_forever();
 }
 
-uint32_t op_read(void* ctx, uint32_t phys) { return board_read(*static_cast<virtual_board*>(ctx), phys); }
+uint32_t op_read(void* ctx, uint32_t phys) {
+    return board_read(*static_cast<virtual_board*>(ctx), phys);
+}
 
 void op_write(void* ctx, uint32_t phys, uint32_t value) {
     board_write(*static_cast<virtual_board*>(ctx), phys, value);
@@ -137,7 +143,8 @@ void op_stray(void* ctx, const volatile void* where, bool is_write, uint32_t val
     hold_if_finished(b);
     thread_clock& tc = clock_self(b.clock);
     char what[96];
-    snprintf(what, sizeof what, "through %p: outside every mapped window", const_cast<const void*>(where));
+    snprintf(what, sizeof what, "through %p: outside every mapped window",
+             const_cast<const void*>(where));
     bus_error(b, clock_now(b.clock, tc), is_write, value, what);
 }
 

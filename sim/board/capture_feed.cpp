@@ -27,13 +27,14 @@ void dac_underrun(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silen
     wav_silence(b->audio.wav, silent, rate);
 }
 
-void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value, const std::string& what) {
+void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
+               const std::string& what) {
     b.bus_errors.fetch_add(1, std::memory_order_relaxed);
     const std::string text = std::string(is_write ? "write" : "read") + " " + what;
     event_bus_error(b.events, now, value, text);
     if (b.settings.strict) {
-        fprintf(stderr, "virtual board: bus error: %s (value %s); strict=1 ends the run\n", text.c_str(),
-                hex32(value).c_str());
+        fprintf(stderr, "virtual board: bus error: %s (value %s); strict=1 ends the run\n",
+                text.c_str(), hex32(value).c_str());
         abort();
     }
 }
@@ -59,8 +60,8 @@ void frame_select(virtual_board& b, fr_write_effect effect, int64_t t_ns) {
     const std::span<const uint8_t> memory = memdev_axi_memory(b.memdev);
     const frame_view view = frame_reader_scan(v.fr, memory);
     const uint32_t crc = view.pixels ? uint32_t(crc32_z(0, view.pixels, view.bytes())) : 0;
-    event_frame(b.events, t_ns, effect == fr_write_effect::start_frame, frame_reader_active(v.fr), crc,
-                mixer_layer_x(v.mix, 2), mixer_layer_y(v.mix, 2));
+    event_frame(b.events, t_ns, effect == fr_write_effect::start_frame, frame_reader_active(v.fr),
+                crc, mixer_layer_x(v.mix, 2), mixer_layer_y(v.mix, 2));
     if (effect == fr_write_effect::picture) capture_picture(b, view, t_ns);
 }
 
@@ -79,8 +80,9 @@ void update_dac(virtual_board& b, int64_t now) {
 void codec_written(virtual_board& b, const codec_write& w, int64_t now) {
     event_codec_write(b.events, now, w.reg, w.value);
     if (w.reg == CODEC_REG_SAMPLING && !codec_dac_rate(w.value).known)
-        event_codec_warning(b.events, now, w.reg, w.value,
-                            "sampling control value not in the rate table; the DAC plays at 48000 Hz");
+        event_codec_warning(
+            b.events, now, w.reg, w.value,
+            "sampling control value not in the rate table; the DAC plays at 48000 Hz");
     update_dac(b, now);
 }
 

@@ -22,7 +22,8 @@ bool make_dirs(const std::string& path, std::string* error) {
 void remove_stale_captures(const std::string& out) {
     std::error_code ec;
     namespace fs = std::filesystem;
-    for (const char* name : {"audio.wav", "contact.png", "shown.bgr0", "trace.csv", "events.csv", "summary.json"})
+    for (const char* name :
+         {"audio.wav", "contact.png", "shown.bgr0", "trace.csv", "events.csv", "summary.json"})
         fs::remove(fs::path(out) / name, ec);
     for (int i = 2; fs::exists(fs::path(out) / ("audio-" + std::to_string(i) + ".wav"), ec); ++i)
         fs::remove(fs::path(out) / ("audio-" + std::to_string(i) + ".wav"), ec);

@@ -11,7 +11,8 @@ namespace sim {
 namespace {
 
 void note_refusal(virtual_board& b) {
-    if (b.memdev.refusal) event_memdev_refusal(b.events, clock_now(b.clock, clock_self(b.clock)), b.memdev.refusal);
+    if (b.memdev.refusal)
+        event_memdev_refusal(b.events, clock_now(b.clock, clock_self(b.clock)), b.memdev.refusal);
 }
 
 }  // namespace

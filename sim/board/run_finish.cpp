@@ -13,9 +13,12 @@ namespace {
 
 std::string end_name(run_end end) {
     switch (end) {
-        case run_end::program: return "program";
-        case run_end::stop: return "stop";
-        case run_end::signal: return "signal";
+        case run_end::program:
+            return "program";
+        case run_end::stop:
+            return "stop";
+        case run_end::signal:
+            return "signal";
     }
     return "program";
 }
@@ -49,7 +52,8 @@ run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_
     s.overruns = b.audio.fifo.overruns;
     s.bus_errors = b.bus_errors.load();
     s.board_seconds = double(t_end) / 1e9;
-    for (size_t i = 0; i < s.codec_registers.size(); ++i) s.codec_registers[i] = b.audio.chip.regs[i];
+    for (size_t i = 0; i < s.codec_registers.size(); ++i)
+        s.codec_registers[i] = b.audio.chip.regs[i];
     s.dac_rate = codec_dac_rate(b.audio.chip).hz;
     s.end = end_name(end);
     s.has_exit_status = end == run_end::program;
@@ -62,16 +66,18 @@ run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_
 
 void print_end_line(const virtual_board& b, const run_summary& s) {
     if (b.settings.quiet) return;
-    const std::string why = s.end == "program" ? "the program ended (status " + std::to_string(s.exit_status) + ")"
-                            : s.end == "stop"  ? "stopped"
-                                               : "ended by a signal";
+    const std::string why = s.end == "program"
+                                ? "the program ended (status " + std::to_string(s.exit_status) + ")"
+                            : s.end == "stop" ? "stopped"
+                                              : "ended by a signal";
     fprintf(stderr,
             "virtual board: %s after %.3f s of board time: %llu pictures, %llu sample pairs, "
             "%llu underruns, %llu overruns, %llu bus errors; captures in %s\n",
             why.c_str(), s.board_seconds, static_cast<unsigned long long>(s.pictures_shown),
-            static_cast<unsigned long long>(s.sample_pairs), static_cast<unsigned long long>(s.underruns),
-            static_cast<unsigned long long>(s.overruns), static_cast<unsigned long long>(s.bus_errors),
-            b.settings.out.c_str());
+            static_cast<unsigned long long>(s.sample_pairs),
+            static_cast<unsigned long long>(s.underruns),
+            static_cast<unsigned long long>(s.overruns),
+            static_cast<unsigned long long>(s.bus_errors), b.settings.out.c_str());
 }
 
 }  // namespace

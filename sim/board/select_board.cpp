@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "sim/board/select_board.h"
 #include "sim/board/run_end.h"
+#include "sim/board/select_board.h"
 #include "sim/board/virtual_board.h"
 
 namespace sim {
@@ -80,7 +80,8 @@ void watch(virtual_board* b) {
         if (b->signalled.load()) end_process(*b, run_end::signal);
         if (b->clock.stop_ns == 0) continue;
         if (b->clock.pace == board_pace::realtime) {
-            if (monotonic_ns() - b->clock.wall_origin_ns >= b->clock.stop_ns) end_process(*b, run_end::stop);
+            if (monotonic_ns() - b->clock.wall_origin_ns >= b->clock.stop_ns)
+                end_process(*b, run_end::stop);
         } else if (fast_run_over(b->clock, idle, monotonic_ns())) {
             end_process(*b, run_end::stop);
         }
@@ -98,8 +99,8 @@ void print_start_line(const board_settings& s) {
     if (s.quiet) return;
     char stop[48] = "";
     if (s.stop_s > 0) snprintf(stop, sizeof stop, ", stop after %g s", s.stop_s);
-    fprintf(stderr, "virtual board: pace=%s%s, captures in %s\n", s.pace == board_pace::fast ? "fast" : "realtime",
-            stop, s.out.c_str());
+    fprintf(stderr, "virtual board: pace=%s%s, captures in %s\n",
+            s.pace == board_pace::fast ? "fast" : "realtime", stop, s.out.c_str());
 }
 
 }  // namespace

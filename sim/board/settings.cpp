@@ -82,7 +82,8 @@ std::string quoted(std::string_view s) {
 std::string apply(std::string_view item, board_settings* s) {
     const size_t eq = item.find('=');
     if (item.empty()) return "empty setting";
-    if (eq == std::string_view::npos) return "setting " + quoted(item) + " has no value (key=value)";
+    if (eq == std::string_view::npos)
+        return "setting " + quoted(item) + " has no value (key=value)";
     const std::string_view key = item.substr(0, eq);
     const std::string_view value = item.substr(eq + 1);
     const std::string bad = "bad value " + quoted(value) + " for " + std::string(key);
@@ -103,7 +104,8 @@ std::string apply(std::string_view item, board_settings* s) {
     } else if (key == "stop") {
         if (!parse_seconds(value, &s->stop_s)) return bad + " (seconds of board time, above 0)";
     } else if (key == "snap") {
-        if (!parse_uint(value, 0, 1000000, &n)) return bad + " (every N shown pictures, 0 for none)";
+        if (!parse_uint(value, 0, 1000000, &n))
+            return bad + " (every N shown pictures, 0 for none)";
         s->snap = uint32_t(n);
     } else if (key == "frames") {
         if (!parse_flag(value, &s->frames)) return bad + " (0 or 1)";
@@ -123,11 +125,13 @@ std::string apply(std::string_view item, board_settings* s) {
         for (std::string_view name : split(value, '+')) {
             if (!parse_fault(name, &s->fault))
                 return "unknown fault " + quoted(name) +
-                       " (open, mmap, axi-mmap, munmap, thread, i2c-nack, i2c-nack@N, i2c-nack-once@N, i2c-busy, "
+                       " (open, mmap, axi-mmap, munmap, thread, i2c-nack, i2c-nack@N, "
+                       "i2c-nack-once@N, i2c-busy, "
                        "fifo-full)";
         }
     } else {
-        return "unknown setting " + quoted(key) + " (known: " + std::string(board_setting_keys()) + ")";
+        return "unknown setting " + quoted(key) + " (known: " + std::string(board_setting_keys()) +
+               ")";
     }
     return {};
 }
@@ -147,8 +151,9 @@ board_choice parse_board_choice(const char* value, bool arm_build) {
     const std::string_view v(value);
     if (v == "hw") {
         if (!arm_build) {
-            c.error = "FLOAT_BOARD=hw: this build is not for the board; it would map this computer's "
-                      "physical memory (use FLOAT_BOARD=virtual)";
+            c.error =
+                "FLOAT_BOARD=hw: this build is not for the board; it would map this computer's "
+                "physical memory (use FLOAT_BOARD=virtual)";
             return c;
         }
         c.kind = board_kind::hw;

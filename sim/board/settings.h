@@ -26,15 +26,15 @@ namespace sim {
 struct board_settings {
     std::string out = "board-out";
     board_pace pace = board_pace::realtime;
-    uint32_t bus_ns = 200;     // cost of one lightweight-bridge access
-    double stop_s = 0;         // 0: no stop
-    uint32_t snap = 25;        // snapshot every N shown pictures, 0 none
-    bool frames = false;       // append every shown picture to shown.bgr0
-    bool trace = false;        // every register access to trace.csv
-    uint32_t fifo_depth = 256; // sample pairs
-    uint32_t fps = 25;         // the board's picture rate: one frame select per period
-    bool strict = false;       // a bus error aborts the run
-    bool quiet = false;        // no start and end lines on standard error
+    uint32_t bus_ns = 200;      // cost of one lightweight-bridge access
+    double stop_s = 0;          // 0: no stop
+    uint32_t snap = 25;         // snapshot every N shown pictures, 0 none
+    bool frames = false;        // append every shown picture to shown.bgr0
+    bool trace = false;         // every register access to trace.csv
+    uint32_t fifo_depth = 256;  // sample pairs
+    uint32_t fps = 25;          // the board's picture rate: one frame select per period
+    bool strict = false;        // a bus error aborts the run
+    bool quiet = false;         // no start and end lines on standard error
     board_faults fault;
 };
 

@@ -12,8 +12,8 @@
 
 #include "sim/board/virtual_board.h"
 
-extern "C" int __real_pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
-                                     void* arg);
+extern "C" int __real_pthread_create(pthread_t* thread, const pthread_attr_t* attr,
+                                     void* (*start)(void*), void* arg);
 extern "C" int __real_pthread_join(pthread_t thread, void** result);
 
 namespace {
@@ -40,8 +40,8 @@ void* begin_thread(void* p) {
 
 }  // namespace
 
-extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
-                                     void* arg) {
+extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attr,
+                                     void* (*start)(void*), void* arg) {
     sim::virtual_board* b = sim::board_current();
     if (!b) return __real_pthread_create(thread, attr, start, arg);
     if (b->settings.fault.thread) return EAGAIN;

@@ -31,25 +31,32 @@ struct file_closer {
 
 }  // namespace
 
-void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint32_t crc, int x, int y) {
+void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint32_t crc, int x,
+                 int y) {
     char text[96];
-    snprintf(text, sizeof text, "%s,%d,0x%08X,%d,%d,,,,", start_frame ? "frame-start" : "frame", frame, crc, x, y);
+    snprintf(text, sizeof text, "%s,%d,0x%08X,%d,%d,,,,", start_frame ? "frame-start" : "frame",
+             frame, crc, x, y);
     add(log, t_ns, event_side::video, text);
 }
 
 void event_codec_write(event_log& log, int64_t t_ns, unsigned reg, unsigned value) {
-    add(log, t_ns, event_side::audio, "codec,,,,," + std::to_string(reg) + "," + hex(value, 3) + ",,");
+    add(log, t_ns, event_side::audio,
+        "codec,,,,," + std::to_string(reg) + "," + hex(value, 3) + ",,");
 }
 
-void event_codec_warning(event_log& log, int64_t t_ns, unsigned reg, unsigned value, const std::string& why) {
+void event_codec_warning(event_log& log, int64_t t_ns, unsigned reg, unsigned value,
+                         const std::string& why) {
     add(log, t_ns, event_side::audio,
         "codec-warning,,,,," + std::to_string(reg) + "," + hex(value, 3) + ",," + clean(why));
 }
 
-void event_fifo_clear(event_log& log, int64_t t_ns) { add(log, t_ns, event_side::audio, "fifo-clear,,,,,,,,"); }
+void event_fifo_clear(event_log& log, int64_t t_ns) {
+    add(log, t_ns, event_side::audio, "fifo-clear,,,,,,,,");
+}
 
 void event_underrun(event_log& log, int64_t start_ns, int64_t length_ns) {
-    add(log, start_ns, event_side::audio, "underrun,,,,,,," + std::to_string(length_ns / 1000) + ",");
+    add(log, start_ns, event_side::audio,
+        "underrun,,,,,,," + std::to_string(length_ns / 1000) + ",");
 }
 
 void event_bus_error(event_log& log, int64_t t_ns, uint32_t value, const std::string& what) {
@@ -69,7 +76,8 @@ bool events_write(event_log& log, const std::string& path) {
     std::unique_ptr<FILE, file_closer> f(fopen(path.c_str(), "w"));
     if (!f) return false;
     fprintf(f.get(), "%s\n", EVENTS_HEADER);
-    for (const auto& r : log.rows) fprintf(f.get(), "%lld,%s\n", static_cast<long long>(r.t_ns / 1000), r.fields.c_str());
+    for (const auto& r : log.rows)
+        fprintf(f.get(), "%lld,%s\n", static_cast<long long>(r.t_ns / 1000), r.fields.c_str());
     return fflush(f.get()) == 0;
 }
 

@@ -11,7 +11,8 @@
 
 namespace sim {
 
-inline constexpr const char* EVENTS_HEADER = "t_us,event,frame,crc32,x,y,reg,value,length_us,detail";
+inline constexpr const char* EVENTS_HEADER =
+    "t_us,event,frame,crc32,x,y,reg,value,length_us,detail";
 
 enum class event_side { video = 0, audio = 1, board = 2 };
 
@@ -28,9 +29,11 @@ struct event_log {
     uint64_t seq = 0;
 };
 
-void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint32_t crc, int x, int y);
+void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint32_t crc, int x,
+                 int y);
 void event_codec_write(event_log& log, int64_t t_ns, unsigned reg, unsigned value);
-void event_codec_warning(event_log& log, int64_t t_ns, unsigned reg, unsigned value, const std::string& why);
+void event_codec_warning(event_log& log, int64_t t_ns, unsigned reg, unsigned value,
+                         const std::string& why);
 void event_fifo_clear(event_log& log, int64_t t_ns);
 void event_underrun(event_log& log, int64_t start_ns, int64_t length_ns);
 void event_bus_error(event_log& log, int64_t t_ns, uint32_t value, const std::string& what);

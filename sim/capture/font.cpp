@@ -45,8 +45,8 @@ void put(rgb_image& image, int x, int y, uint8_t r, uint8_t g, uint8_t b) {
 
 }  // namespace
 
-void draw_text(rgb_image& image, int x, int y, std::string_view text, int scale, uint8_t r, uint8_t g,
-               uint8_t b) {
+void draw_text(rgb_image& image, int x, int y, std::string_view text, int scale, uint8_t r,
+               uint8_t g, uint8_t b) {
     for (char c : text) {
         if (const glyph* gl = find(c)) {
             for (int row = 0; row < FONT_HEIGHT; ++row)

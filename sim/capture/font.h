@@ -15,7 +15,7 @@ inline constexpr int FONT_ADVANCE = 6;
 
 // Draws `text` with its top-left corner at x, y, each font pixel as a
 // scale x scale square; characters the font lacks are left blank.
-void draw_text(rgb_image& image, int x, int y, std::string_view text, int scale, uint8_t r, uint8_t g,
-               uint8_t b);
+void draw_text(rgb_image& image, int x, int y, std::string_view text, int scale, uint8_t r,
+               uint8_t g, uint8_t b);
 
 }  // namespace sim

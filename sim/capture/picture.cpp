@@ -62,7 +62,8 @@ void blit(rgb_image& dst, const rgb_image& src, int x, int y) {
         for (int col = 0; col < src.width; ++col) {
             if (x + col < 0 || x + col >= dst.width) continue;
             const uint8_t* s = src.rgb.data() + (size_t(row) * size_t(src.width) + size_t(col)) * 3;
-            uint8_t* d = dst.rgb.data() + (size_t(y + row) * size_t(dst.width) + size_t(x + col)) * 3;
+            uint8_t* d =
+                dst.rgb.data() + (size_t(y + row) * size_t(dst.width) + size_t(x + col)) * 3;
             d[0] = s[0];
             d[1] = s[1];
             d[2] = s[2];
@@ -94,17 +95,20 @@ rgb_image shrink(const rgb_image& in, int factor) {
                 unsigned sum = 0;
                 for (int dy = 0; dy < factor; ++dy) {
                     const uint8_t* row =
-                        in.rgb.data() + (size_t(y * factor + dy) * size_t(in.width) + size_t(x * factor)) * 3;
+                        in.rgb.data() +
+                        (size_t(y * factor + dy) * size_t(in.width) + size_t(x * factor)) * 3;
                     for (int dx = 0; dx < factor; ++dx) sum += row[dx * 3 + c];
                 }
-                out.rgb[(size_t(y) * size_t(out.width) + size_t(x)) * 3 + size_t(c)] = uint8_t(sum / area);
+                out.rgb[(size_t(y) * size_t(out.width) + size_t(x)) * 3 + size_t(c)] =
+                    uint8_t(sum / area);
             }
     return out;
 }
 
 std::string snapshot_caption(uint64_t picture, int64_t t_ns) {
     char text[64];
-    snprintf(text, sizeof text, "#%llu t=%.3fs", static_cast<unsigned long long>(picture), double(t_ns) / 1e9);
+    snprintf(text, sizeof text, "#%llu t=%.3fs", static_cast<unsigned long long>(picture),
+             double(t_ns) / 1e9);
     return text;
 }
 
@@ -122,8 +126,8 @@ rgb_image contact_sheet(const std::vector<snapshot>& snaps) {
         const int x = kGap + int(i % size_t(columns)) * cell_w;
         const int y = kGap + int(i / size_t(columns)) * cell_h;
         blit(sheet, snaps[i].thumb, x, y);
-        draw_text(sheet, x + 2, y + th + 5, snapshot_caption(snaps[i].picture, snaps[i].t_ns), kCaptionScale,
-                  0xF0, 0xF0, 0xF0);
+        draw_text(sheet, x + 2, y + th + 5, snapshot_caption(snaps[i].picture, snaps[i].t_ns),
+                  kCaptionScale, 0xF0, 0xF0, 0xF0);
     }
     return sheet;
 }

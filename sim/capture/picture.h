@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/capture/png_file.h"
 #include "sim/models/frame_reader.h"
 #include "sim/models/mixer.h"
-#include "sim/capture/png_file.h"
 
 namespace sim {
 

@@ -36,8 +36,9 @@ bool png_write(const std::string& path, const rgb_image& image) {
     // Snapshots are written while the program runs: favour speed.
     png_set_compression_level(w.png, 1);
     png_set_filter(w.png, 0, PNG_FILTER_SUB);
-    png_set_IHDR(w.png, w.info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(w.png, w.info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(w.png, w.info);
     for (int y = 0; y < image.height; ++y)
         png_write_row(w.png, image.rgb.data() + size_t(y) * size_t(image.width) * 3);

@@ -27,7 +27,8 @@ bool summary_write(const std::string& path, const run_summary& s) {
     if (s.has_exit_status) fprintf(o, "  \"exit_status\": %d,\n", s.exit_status);
     fprintf(o, "  \"pace\": \"%s\",\n", s.pace.c_str());
     fprintf(o, "  \"wav_files\": [");
-    for (size_t i = 0; i < s.wav_files.size(); ++i) fprintf(o, "%s\"%s\"", i ? ", " : "", s.wav_files[i].c_str());
+    for (size_t i = 0; i < s.wav_files.size(); ++i)
+        fprintf(o, "%s\"%s\"", i ? ", " : "", s.wav_files[i].c_str());
     fprintf(o, "],\n");
     fprintf(o, "  \"snapshots\": %llu\n", static_cast<unsigned long long>(s.snapshots));
     fprintf(o, "}\n");

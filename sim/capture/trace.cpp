@@ -10,14 +10,16 @@ bool trace_open(trace_log& t, const std::string& path) {
     return true;
 }
 
-void trace_access(trace_log& t, int64_t t_ns, bool is_write, uint32_t addr, uint32_t value, const bus_target& target) {
+void trace_access(trace_log& t, int64_t t_ns, bool is_write, uint32_t addr, uint32_t value,
+                  const bus_target& target) {
     std::lock_guard lock(t.mu);
     if (!t.file) return;
     const std::string_view block = block_name(target.block);
     const std::string_view reg = register_name(target.block, target.word, is_write);
-    fprintf(t.file.get(), "%lld.%03lld,%c,0x%08X,0x%08X,%.*s,%.*s\n", static_cast<long long>(t_ns / 1000),
-            static_cast<long long>(t_ns % 1000), is_write ? 'W' : 'R', addr, value, int(block.size()), block.data(),
-            int(reg.size()), reg.data());
+    fprintf(t.file.get(), "%lld.%03lld,%c,0x%08X,0x%08X,%.*s,%.*s\n",
+            static_cast<long long>(t_ns / 1000), static_cast<long long>(t_ns % 1000),
+            is_write ? 'W' : 'R', addr, value, int(block.size()), block.data(), int(reg.size()),
+            reg.data());
 }
 
 void trace_close(trace_log& t) {

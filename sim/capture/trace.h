@@ -25,7 +25,8 @@ struct trace_log {
 };
 
 bool trace_open(trace_log& t, const std::string& path);
-void trace_access(trace_log& t, int64_t t_ns, bool is_write, uint32_t addr, uint32_t value, const bus_target& target);
+void trace_access(trace_log& t, int64_t t_ns, bool is_write, uint32_t addr, uint32_t value,
+                  const bus_target& target);
 void trace_close(trace_log& t);
 
 }  // namespace sim

@@ -60,7 +60,9 @@ void wav_open(wav_capture& w, const std::string& dir) {
     w.pending.assign(kBlockFrames * 2, 0);
 }
 
-void wav_prepare(wav_capture& w, uint32_t rate) { ensure_file(w, rate); }
+void wav_prepare(wav_capture& w, uint32_t rate) {
+    ensure_file(w, rate);
+}
 
 void wav_write(wav_capture& w, const sample_pair* pairs, size_t n, uint32_t rate) {
     if (n == 1 && w.files > 0 && rate == w.rate && w.pending_frames + 1 < kBlockFrames) {

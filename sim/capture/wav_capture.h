@@ -21,9 +21,9 @@ using sndfile_ptr = std::unique_ptr<SNDFILE, sndfile_closer>;
 struct wav_capture {
     std::string dir;
     sndfile_ptr file;
-    uint32_t rate = 0;     // of the open file
-    uint64_t frames = 0;   // in the open file
-    int files = 0;         // files begun
+    uint32_t rate = 0;    // of the open file
+    uint64_t frames = 0;  // in the open file
+    int files = 0;        // files begun
     std::vector<std::string> names;
     std::vector<int16_t> pending;  // interleaved, a block's room, written when full
     size_t pending_frames = 0;

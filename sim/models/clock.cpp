@@ -54,7 +54,8 @@ void sleep_until_wall(int64_t wall_ns) {
 }
 
 void check_stop(board_clock& c, thread_clock& t) {
-    if (c.stop_ns != 0 && t.now_ns.load(std::memory_order_relaxed) >= c.stop_ns) clock_hold_at_stop(c, t);
+    if (c.stop_ns != 0 && t.now_ns.load(std::memory_order_relaxed) >= c.stop_ns)
+        clock_hold_at_stop(c, t);
 }
 
 void advance(thread_clock& t, int64_t by) {
@@ -106,7 +107,8 @@ int64_t clock_latest(board_clock& c) {
     if (c.pace == board_pace::realtime) return monotonic_ns() - c.wall_origin_ns;
     int64_t latest = 0;
     std::lock_guard lock(c.mu);
-    for (const auto& t : c.threads) latest = std::max(latest, t->now_ns.load(std::memory_order_relaxed));
+    for (const auto& t : c.threads)
+        latest = std::max(latest, t->now_ns.load(std::memory_order_relaxed));
     return latest;
 }
 
@@ -146,7 +148,9 @@ int64_t clock_picture(board_clock& c, thread_clock& t) {
     return slot_ns;
 }
 
-int64_t clock_creator_time(board_clock& c) { return clock_now(c, clock_self(c)); }
+int64_t clock_creator_time(board_clock& c) {
+    return clock_now(c, clock_self(c));
+}
 
 void clock_inherit(int64_t start_ns) {
     slot.inherited = true;
@@ -155,7 +159,8 @@ void clock_inherit(int64_t start_ns) {
 
 void clock_set_joining(board_clock& c, bool joining) {
     thread_clock& t = clock_self(c);
-    t.state.store(joining ? thread_state::joining : thread_state::running, std::memory_order_release);
+    t.state.store(joining ? thread_state::joining : thread_state::running,
+                  std::memory_order_release);
     if (joining && c.wake) sem_post(c.wake);
 }
 

@@ -26,8 +26,8 @@ namespace sim {
 enum class thread_state : int { running, joining, at_stop, exited };
 
 struct thread_clock {
-    std::atomic<int64_t> now_ns{0};      // fast pace only
-    std::atomic<uint64_t> touches{0};    // register accesses and pauses, for idle detection
+    std::atomic<int64_t> now_ns{0};    // fast pace only
+    std::atomic<uint64_t> touches{0};  // register accesses and pauses, for idle detection
     std::atomic<thread_state> state{thread_state::running};
     int64_t last_picture_ns = INT64_MIN;  // the picture slot of the last frame select
 };
@@ -35,7 +35,7 @@ struct thread_clock {
 struct board_clock {
     board_pace pace = board_pace::realtime;
     int64_t bus_ns = 200;
-    int64_t stop_ns = 0;        // 0: no stop
+    int64_t stop_ns = 0;  // 0: no stop
     int64_t picture_ns = 40000000;
     int64_t wall_origin_ns = 0;  // CLOCK_MONOTONIC at start
     uint64_t generation = 0;     // tells one board's clocks from an earlier one's
@@ -133,7 +133,8 @@ inline void clock_wait_until(board_clock& c, thread_clock& t, int64_t until) {
     // A condition that never ends costs the poll its access time only, so
     // that the program's poll bound runs out as on the board.
     if (c.pace != board_pace::fast || until == INT64_MAX) return;
-    if (until > t.now_ns.load(std::memory_order_relaxed)) t.now_ns.store(until, std::memory_order_relaxed);
+    if (until > t.now_ns.load(std::memory_order_relaxed))
+        t.now_ns.store(until, std::memory_order_relaxed);
 }
 
 }  // namespace sim

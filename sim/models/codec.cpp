@@ -73,8 +73,12 @@ dac_rate codec_dac_rate(uint16_t sampling_control) {
     return {48000, false};
 }
 
-dac_rate codec_dac_rate(const codec& c) { return codec_dac_rate(c.regs[CODEC_REG_SAMPLING]); }
+dac_rate codec_dac_rate(const codec& c) {
+    return codec_dac_rate(c.regs[CODEC_REG_SAMPLING]);
+}
 
-bool codec_active(const codec& c) { return (c.regs[CODEC_REG_ACTIVE] & 1) != 0; }
+bool codec_active(const codec& c) {
+    return (c.regs[CODEC_REG_ACTIVE] & 1) != 0;
+}
 
 }  // namespace sim

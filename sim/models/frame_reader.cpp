@@ -4,7 +4,9 @@ namespace sim {
 
 namespace {
 
-unsigned group_of(int frame) { return frame == 0 ? FR_FRAME0 : FR_FRAME1; }
+unsigned group_of(int frame) {
+    return frame == 0 ? FR_FRAME0 : FR_FRAME1;
+}
 
 // Control bit 0 is go; a rising edge arms the start-frame choice.
 fr_write_effect write_control(frame_reader& fr, uint32_t value) {
@@ -46,10 +48,14 @@ fr_write_effect frame_reader_write(frame_reader& fr, unsigned word, uint32_t val
     }
 }
 
-bool frame_reader_running(const frame_reader& fr) { return (fr.regs[FR_CONTROL] & 1) != 0; }
+bool frame_reader_running(const frame_reader& fr) {
+    return (fr.regs[FR_CONTROL] & 1) != 0;
+}
 
 // Only bit 0 chooses: the reader holds settings for two frames.
-int frame_reader_active(const frame_reader& fr) { return int(fr.regs[FR_ACTIVE_FRAME] & 1); }
+int frame_reader_active(const frame_reader& fr) {
+    return int(fr.regs[FR_ACTIVE_FRAME] & 1);
+}
 
 frame_view frame_reader_frame(const frame_reader& fr, int frame, std::span<const uint8_t> memory) {
     const unsigned g = group_of(frame);

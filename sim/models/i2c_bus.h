@@ -17,7 +17,7 @@ struct i2c_bus {
     uint64_t nack_once = 0;  // this byte alone is not acknowledged; 0: none
     bool held = false;       // between a start and a stop
     bool expect_address = false;
-    bool selected = false;   // the codec was addressed
+    bool selected = false;  // the codec was addressed
     bool reading = false;
     uint64_t bytes_written = 0;
 };

@@ -10,7 +10,9 @@ namespace {
 constexpr int64_t kClocksPerByte = 9;  // eight data bits and the acknowledge
 constexpr int64_t kClocksPerStop = 1;
 
-bool enabled(const i2c_master& m) { return (m.control & I2C_CTRL_ENABLE) != 0; }
+bool enabled(const i2c_master& m) {
+    return (m.control & I2C_CTRL_ENABLE) != 0;
+}
 
 int64_t duration_ns(const i2c_master& m, uint32_t cmd) {
     const int64_t clocks = (cmd & (I2C_CMD_WRITE | I2C_CMD_READ)) ? kClocksPerByte : kClocksPerStop;
@@ -34,7 +36,8 @@ std::optional<codec_write> run_command(i2c_master& m, i2c_bus& bus, uint32_t cmd
 
 std::optional<codec_write> command(i2c_master& m, i2c_bus& bus, uint32_t cmd, int64_t now) {
     if (!enabled(m)) return std::nullopt;
-    if ((cmd & (I2C_CMD_START | I2C_CMD_STOP | I2C_CMD_WRITE | I2C_CMD_READ)) == 0) return std::nullopt;
+    if ((cmd & (I2C_CMD_START | I2C_CMD_STOP | I2C_CMD_WRITE | I2C_CMD_READ)) == 0)
+        return std::nullopt;
     m.commands++;
     // A command given while a transfer is in progress follows it.
     const int64_t begin = std::max(now, m.done_ns);
@@ -46,8 +49,10 @@ std::optional<codec_write> command(i2c_master& m, i2c_bus& bus, uint32_t cmd, in
 uint32_t status(const i2c_master& m, int64_t now) {
     uint32_t sr = 0;
     if (m.rx_nack) sr |= I2C_SR_RXNACK;
-    if (i2c_master_busy(m, now)) sr |= I2C_SR_TIP;
-    else if (m.transferred) sr |= I2C_SR_IF;
+    if (i2c_master_busy(m, now))
+        sr |= I2C_SR_TIP;
+    else if (m.transferred)
+        sr |= I2C_SR_IF;
     return sr;
 }
 
@@ -63,9 +68,13 @@ int64_t i2c_bus_clock_ns(const i2c_master& m) {
     return int64_t(5 * (prescale + 1) * 1000000000ull / I2C_CORE_CLOCK_HZ);
 }
 
-bool i2c_master_busy(const i2c_master& m, int64_t now) { return m.stuck_busy || now < m.done_ns; }
+bool i2c_master_busy(const i2c_master& m, int64_t now) {
+    return m.stuck_busy || now < m.done_ns;
+}
 
-int64_t i2c_master_done_ns(const i2c_master& m) { return m.stuck_busy ? INT64_MAX : m.done_ns; }
+int64_t i2c_master_done_ns(const i2c_master& m) {
+    return m.stuck_busy ? INT64_MAX : m.done_ns;
+}
 
 uint32_t i2c_master_read(const i2c_master& m, unsigned word, int64_t now) {
     switch (word) {

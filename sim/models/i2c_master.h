@@ -17,7 +17,7 @@ namespace sim {
 // so one byte takes 20.7 us.
 inline constexpr uint64_t I2C_CORE_CLOCK_HZ = 50000000;
 
-inline constexpr uint32_t I2C_SR_IF = 0x01;    // a transfer has completed
+inline constexpr uint32_t I2C_SR_IF = 0x01;  // a transfer has completed
 
 struct i2c_master {
     uint8_t prescale_lo = 0xFF;
@@ -27,8 +27,8 @@ struct i2c_master {
     uint8_t rx = 0;
     bool rx_nack = false;
     bool transferred = false;
-    int64_t done_ns = 0;       // the transfer in progress ends
-    bool stuck_busy = false;   // fault: the transfer bit stays set
+    int64_t done_ns = 0;      // the transfer in progress ends
+    bool stuck_busy = false;  // fault: the transfer bit stays set
     uint64_t commands = 0;
 };
 

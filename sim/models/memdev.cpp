@@ -29,12 +29,13 @@ void* refuse_map(virtual_memdev& m, const char* why, int err) {
 }
 
 void* map_regs() {
-    return ::mmap(nullptr, HW_REGS_SPAN, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return ::mmap(nullptr, HW_REGS_SPAN, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
+                  0);
 }
 
 void* map_axi() {
-    return ::mmap(nullptr, AXI_SPAN, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                  -1, 0);
+    return ::mmap(nullptr, AXI_SPAN, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
 }
 
 }  // namespace
@@ -64,7 +65,8 @@ void memdev_release(virtual_memdev& m) {
 int memdev_open(virtual_memdev& m, const char* path, int flags) {
     m.refusal = nullptr;
     if (m.faults.open) return refuse(m, "open: fault=open", EACCES);
-    if (path == nullptr || strcmp(path, "/dev/mem") != 0) return refuse(m, "open: not /dev/mem", ENOENT);
+    if (path == nullptr || strcmp(path, "/dev/mem") != 0)
+        return refuse(m, "open: not /dev/mem", ENOENT);
     if (flags != kOpenFlags) return refuse(m, "open: flags are not O_RDWR|O_SYNC", EINVAL);
     if (m.fd >= 0) return refuse(m, "open: already open", EBUSY);
     // A real descriptor, so that its number is the process's own and closing
@@ -75,9 +77,11 @@ int memdev_open(virtual_memdev& m, const char* path, int flags) {
     return fd;
 }
 
-void* memdev_mmap(virtual_memdev& m, void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
+void* memdev_mmap(virtual_memdev& m, void* addr, size_t length, int prot, int flags, int fd,
+                  off_t offset) {
     m.refusal = nullptr;
-    if (m.fd < 0 || fd != m.fd) return refuse_map(m, "mmap: not the memory device's descriptor", EBADF);
+    if (m.fd < 0 || fd != m.fd)
+        return refuse_map(m, "mmap: not the memory device's descriptor", EBADF);
     if (addr != nullptr) return refuse_map(m, "mmap: a placement hint", EINVAL);
     if (prot != kProt) return refuse_map(m, "mmap: protection is not read and write", EACCES);
     if (flags != MAP_SHARED) return refuse_map(m, "mmap: not a plain shared mapping", EINVAL);
@@ -123,7 +127,8 @@ int memdev_munmap(virtual_memdev& m, void* addr, size_t length) {
 
 int memdev_close(virtual_memdev& m, int fd) {
     m.refusal = nullptr;
-    if (m.fd < 0 || fd != m.fd) return refuse(m, "close: not the memory device's descriptor", EBADF);
+    if (m.fd < 0 || fd != m.fd)
+        return refuse(m, "close: not the memory device's descriptor", EBADF);
     ::close(fd);
     m.fd = -1;
     return 0;

@@ -30,7 +30,8 @@ void memdev_reset(virtual_memdev& m, const board_faults& faults);
 void memdev_release(virtual_memdev& m);
 
 int memdev_open(virtual_memdev& m, const char* path, int flags);
-void* memdev_mmap(virtual_memdev& m, void* addr, size_t length, int prot, int flags, int fd, off_t offset);
+void* memdev_mmap(virtual_memdev& m, void* addr, size_t length, int prot, int flags, int fd,
+                  off_t offset);
 int memdev_munmap(virtual_memdev& m, void* addr, size_t length);
 int memdev_close(virtual_memdev& m, int fd);
 

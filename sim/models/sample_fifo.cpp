@@ -15,7 +15,9 @@ int64_t tick_offset(uint64_t k, uint32_t rate) {
     return int64_t(q * uint64_t(kNsPerSecond) + r * uint64_t(kNsPerSecond) / rate);
 }
 
-int64_t tick_time(const sample_fifo& f, uint64_t k) { return f.origin_ns + tick_offset(k, f.rate); }
+int64_t tick_time(const sample_fifo& f, uint64_t k) {
+    return f.origin_ns + tick_offset(k, f.rate);
+}
 
 // The last tick index at or before `now`.
 uint64_t last_tick_by(const sample_fifo& f, int64_t now) {

@@ -29,7 +29,8 @@ struct dac_sink {
     void (*play)(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate);
     // A dry spell between two pushes: `silent` sample periods passed with an
     // empty FIFO, from `start_ns` for `length_ns`.
-    void (*underrun)(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent, uint32_t rate);
+    void (*underrun)(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent,
+                     uint32_t rate);
     void* ctx;
 };
 
@@ -65,7 +66,7 @@ struct sample_fifo {
     // From one tick to the next: 1e9 / rate whole nanoseconds, plus one when
     // the fraction left over (in units of 1 / rate ns) reaches a whole.
     int64_t period_ns = 0;
-    uint32_t period_rest = 0;  // 1e9 % rate
+    uint32_t period_rest = 0;     // 1e9 % rate
     uint32_t next_tick_rest = 0;  // (ticks + 1) * 1e9 % rate
 
     // Dry spells
@@ -85,9 +86,12 @@ void fifo_reset(sample_fifo& f, uint32_t depth, bool never_drains);
 // Register access at board time `now`.
 inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const dac_sink& sink);
 // Returns true when the write emptied the FIFO (a clear).
-inline bool fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t now, const dac_sink& sink);
+inline bool fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t now,
+                       const dac_sink& sink);
 
-inline bool fifo_full(const sample_fifo& f) { return f.count >= f.depth; }
+inline bool fifo_full(const sample_fifo& f) {
+    return f.count >= f.depth;
+}
 // Board time at which the DAC takes its next pair; INT64_MAX when it never will.
 inline int64_t fifo_next_take_ns(const sample_fifo& f);
 
@@ -106,7 +110,9 @@ void fifo_advance_ticks(sample_fifo& f, int64_t now, const dac_sink& sink);
 void fifo_end_dry_spell(sample_fifo& f, int64_t now, const dac_sink& sink);
 void fifo_clear(sample_fifo& f, int64_t now, const dac_sink& sink);
 
-inline bool fifo_drains(const sample_fifo& f) { return f.dac_running && !f.never_drains; }
+inline bool fifo_drains(const sample_fifo& f) {
+    return f.dac_running && !f.never_drains;
+}
 
 inline int64_t fifo_next_take_ns(const sample_fifo& f) {
     if (!fifo_drains(f)) return INT64_MAX;
@@ -152,7 +158,8 @@ inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const dac_
     }
 }
 
-inline bool fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t now, const dac_sink& sink) {
+inline bool fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t now,
+                       const dac_sink& sink) {
     switch (word) {
         case FIFO_LEFT:
             f.left.store(uint16_t(value & 0xFFFF));

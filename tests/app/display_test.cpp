@@ -21,7 +21,8 @@ struct display_bus : recording_bus {
 std::map<unsigned, uint32_t> final_words(const std::vector<bus_access>& log, uint32_t base) {
     std::map<unsigned, uint32_t> words;
     for (const auto& a : log)
-        if (a.rw == 'W' && a.addr >= base && a.addr < base + 0x100) words[(a.addr - base) / 4] = a.value;
+        if (a.rw == 'W' && a.addr >= base && a.addr < base + 0x100)
+            words[(a.addr - base) / 4] = a.value;
     return words;
 }
 
@@ -30,9 +31,9 @@ std::map<unsigned, uint32_t> final_words(const std::vector<bus_access>& log, uin
 TEST(Display, MixerSetUpStoresInOrder) {
     display_bus bus;
     VIP_MIX_Config();
-    const std::vector<bus_access> want = {
-        W(0xFF200000, 0),   W(0xFF200008, 130), W(0xFF20000C, 770), W(0xFF200010, 1),
-        W(0xFF200014, 0),   W(0xFF200018, 0),   W(0xFF20001C, 1),   W(0xFF200000, 1)};
+    const std::vector<bus_access> want = {W(0xFF200000, 0), W(0xFF200008, 130), W(0xFF20000C, 770),
+                                          W(0xFF200010, 1), W(0xFF200014, 0),   W(0xFF200018, 0),
+                                          W(0xFF20001C, 1), W(0xFF200000, 1)};
     EXPECT_EQ(bus.log, want);
 }
 
@@ -49,10 +50,9 @@ TEST(Display, FrameReaderSetUpFor640x480) {
     EXPECT_EQ(bus.log[bus.log.size() - 2], W(0xFF200100, 1));
     EXPECT_EQ(bus.log.back(), W(0xFF20010C, 0));
 
-    const std::map<unsigned, uint32_t> want = {{0, 1},       {3, 0},        {4, 0},   {5, 307200},
-                                               {6, 307200},  {8, 640},      {9, 480}, {10, 0},
-                                               {11, 0x800000}, {12, 307200}, {13, 307200},
-                                               {15, 640},    {16, 480},     {17, 0}};
+    const std::map<unsigned, uint32_t> want = {
+        {0, 1},  {3, 0},         {4, 0},       {5, 307200},  {6, 307200}, {8, 640},  {9, 480},
+        {10, 0}, {11, 0x800000}, {12, 307200}, {13, 307200}, {15, 640},   {16, 480}, {17, 0}};
     EXPECT_EQ(final_words(bus.log, 0xFF200100), want);  // words 1, 2, 7 and 14 never written
     EXPECT_EQ(bus.log.size(), 15u);
 }

@@ -16,9 +16,9 @@ struct step {
 
 // Position and directions after the given call, counted from the first.
 constexpr step worked_path[] = {
-    {1, 5, 5, true, true},       {2, 10, 10, true, true},    {58, 290, 290, true, true},
+    {1, 5, 5, true, true},       {2, 10, 10, true, true},     {58, 290, 290, true, true},
     {59, 295, 294, true, false}, {60, 300, 289, true, false}, {117, 585, 4, true, false},
-    {118, 590, 0, true, true},   {119, 595, 5, true, true},  {128, 640, 50, true, true},
+    {118, 590, 0, true, true},   {119, 595, 5, true, true},   {128, 640, 50, true, true},
     {129, 635, 55, false, true}, {130, 630, 60, false, true}, {256, 0, 100, false, true},
     {257, 0, 105, true, true},   {258, 5, 110, true, true},
 };
@@ -92,7 +92,9 @@ TEST(Motion, StepRuleCases) {
         {"5 - 5 = 0 keeps moving left", {5, 95, false, true}, {0, 100, false, true}},
         {"at 0 moving left turns right", {0, 100, false, true}, {0, 105, true, true}},
         {"4 - 5 < 0 turns down", {585, 4, true, false}, {590, 0, true, true}},
-        {"right limit clamps to 1279 (inside the rectangle)", {1277, 0, true, true}, {1279, 0, false, true}},
+        {"right limit clamps to 1279 (inside the rectangle)",
+         {1277, 0, true, true},
+         {1279, 0, false, true}},
     };
     for (const auto& c : cases) {
         motion_state s = c.before;

@@ -17,20 +17,20 @@ struct scale_case {
 TEST(Scale, RoundsClipsAndShifts) {
     const scale_case cases[] = {
         {0, 0},
-        {0x0FFF, 0},                // just under half a step
-        {0x1000, 1},                // half a step rounds up
+        {0x0FFF, 0},  // just under half a step
+        {0x1000, 1},  // half a step rounds up
         {0x1FFF, 1},
         {0x3000, 2},
-        {-0x1000, 0},               // -0.5 step rounds towards +
+        {-0x1000, 0},  // -0.5 step rounds towards +
         {-0x1001, -1},
         {-0x2000, -1},
-        {0x08000000, 16384},        // 0.5
+        {0x08000000, 16384},  // 0.5
         {-0x08000000, -16384},
-        {0x0FFFEFFF, 32767},        // largest value that rounds within range
-        {0x0FFFF000, 32767},        // rounds to 1.0: clipped
-        {0x10000000, 32767},        // 1.0
-        {0x7FFFFFFF, 32767},        // the addition must not wrap
-        {-0x10000000, -32768},      // -1.0
+        {0x0FFFEFFF, 32767},    // largest value that rounds within range
+        {0x0FFFF000, 32767},    // rounds to 1.0: clipped
+        {0x10000000, 32767},    // 1.0
+        {0x7FFFFFFF, 32767},    // the addition must not wrap
+        {-0x10000000, -32768},  // -1.0
         {-0x10001000, -32768},
         {-0x10001001, -32768},
         {INT_MIN, -32768},
@@ -40,14 +40,15 @@ TEST(Scale, RoundsClipsAndShifts) {
 
 struct field_case {
     unsigned char b[4];
-    unsigned sync, version, layer, errp, bitrate, samp_freq, padding, prvate, channelmode, modex, copyright,
-        original, emphasis;
+    unsigned sync, version, layer, errp, bitrate, samp_freq, padding, prvate, channelmode, modex,
+        copyright, original, emphasis;
 };
 
 int as_read(const unsigned char b[4]) {
     // The bytes as a 4-byte read leaves them in an int on the board: the
     // first byte in bits 0-7.
-    return static_cast<int>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return static_cast<int>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                            uint32_t(b[3]) << 24);
 }
 
 TEST(Bitremap, SplitsTheHeaderIntoItsFields) {
@@ -74,8 +75,8 @@ TEST(Bitremap, SplitsTheHeaderIntoItsFields) {
         frameh h;
         h.ival = static_cast<uint32_t>(bitremap(as_read(c.b)));
         const auto& f = h.bitpack;
-        SCOPED_TRACE(testing::Message() << std::hex << int(c.b[0]) << ' ' << int(c.b[1]) << ' ' << int(c.b[2])
-                                        << ' ' << int(c.b[3]));
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.b[0]) << ' ' << int(c.b[1]) << ' '
+                                        << int(c.b[2]) << ' ' << int(c.b[3]));
         EXPECT_EQ(f.sync, c.sync);
         EXPECT_EQ(f.version, c.version);
         EXPECT_EQ(f.layer, c.layer);
@@ -117,8 +118,8 @@ TEST(FrameLength, FollowsTheStandardsAndRefusesWhatHasNone) {
         {{0xFF, 0x1B, 0x90, 0x64}, 0},     // only 8 sync bits
     };
     for (const auto& c : cases)
-        EXPECT_EQ(mp3_frame_length(c.b), c.length)
-            << std::hex << int(c.b[0]) << ' ' << int(c.b[1]) << ' ' << int(c.b[2]) << ' ' << int(c.b[3]);
+        EXPECT_EQ(mp3_frame_length(c.b), c.length) << std::hex << int(c.b[0]) << ' ' << int(c.b[1])
+                                                   << ' ' << int(c.b[2]) << ' ' << int(c.b[3]);
     EXPECT_LE(2881u, kMp3MaxFrame);
     EXPECT_LE(kMp3MaxFrame + MAD_BUFFER_GUARD, kMp3MaxBuffer);
 }

@@ -18,18 +18,18 @@ using bytes = std::vector<unsigned char>;
 const std::string kRateLine = "[AUDIO] AUDIO_SetSampleRate...\r\n";
 
 // The whole block ptnmodmp3fino prints, rate lines included.
-std::string description(const std::string& name, const std::string& version_layer, int hz, int kbps, int channels,
-                        const std::string& mode, int chosen) {
+std::string description(const std::string& name, const std::string& version_layer, int hz, int kbps,
+                        int channels, const std::string& mode, int chosen) {
     return "\n===================================================\n"
-           "File Name        : " + name + "\n"
+           "File Name        : " +
+           name +
+           "\n"
            "---------------------------------------------------\n"
            "First Frame info : \n" +
-           version_layer + "\n" +
-           "Sample Frequency : " + std::to_string(hz) + "hz\n" +
+           version_layer + "\n" + "Sample Frequency : " + std::to_string(hz) + "hz\n" +
            "Bit Rate         : " + std::to_string(kbps) + "kbps\n" +
-           "Channel          : " + std::to_string(channels) + "\n" +
-           "Chanel mode      : " + mode + "\n" + kRateLine +
-           "set audio chip smaple rate " + std::to_string(chosen) + "\n";
+           "Channel          : " + std::to_string(channels) + "\n" + "Chanel mode      : " + mode +
+           "\n" + kRateLine + "set audio chip smaple rate " + std::to_string(chosen) + "\n";
 }
 
 bytes with_zeros(bytes head, size_t zeros) {
@@ -80,16 +80,25 @@ TEST(StreamInfo, DescribesTheFirstHeaderAndSetsTheRate) {
         {{0xFF, 0xFF, 0x90, 0x04}, "MPEG1/t Layer1", 44100, 288, 2, "Stereo", 44100, 0x22},
         // Reserved values are taken as they are.
         {{0xFF, 0xFB, 0x9C, 0x64}, "MPEG1/t Layer3", 0, 128, 2, "Joint Stereo", 96000, 0x1E},
-        {{0xFF, 0xEB, 0x90, 0x64}, "Undefined/t Layer3", 44100, 128, 2, "Joint Stereo", 44100, 0x22},
+        {{0xFF, 0xEB, 0x90, 0x64},
+         "Undefined/t Layer3",
+         44100,
+         128,
+         2,
+         "Joint Stereo",
+         44100,
+         0x22},
         {{0xFF, 0xF9, 0x90, 0x64}, "MPEG1/t Undefined", 44100, 288, 2, "Joint Stereo", 44100, 0x22},
         // The forbidden bit-rate index prints no rate.
         {{0xFF, 0xFB, 0xF0, 0x64}, "MPEG1/t Layer3", 44100, 0, 2, "Joint Stereo", 44100, 0x22},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version_layer + std::string(" ") + std::to_string(c.hz) + " " + c.mode);
-        const std::string path = temp_file("header.mp3", with_zeros({c.b[0], c.b[1], c.b[2], c.b[3]}, 2000));
+        const std::string path =
+            temp_file("header.mp3", with_zeros({c.b[0], c.b[1], c.b[2], c.b[3]}, 2000));
         const info_run r = run_info(path);
-        EXPECT_EQ(r.t.out, description(path, c.version_layer, c.hz, c.kbps, c.channels, c.mode, c.chosen));
+        EXPECT_EQ(r.t.out,
+                  description(path, c.version_layer, c.hz, c.kbps, c.channels, c.mode, c.chosen));
         EXPECT_EQ(r.t.err, "");
         EXPECT_EQ(r.rate_writes, std::vector<int>{c.reg8});
         EXPECT_EQ(finfo.prechannel, c.channels);
@@ -123,7 +132,8 @@ TEST(StreamInfo, FindsTheFirstHeaderAfterAnId3v2Tag) {
         file = with_zeros(file, 600);
         const std::string path = temp_file("tagged.mp3", file);
         const info_run r = run_info(path);
-        EXPECT_EQ(r.t.out, description(path, "MPEG2/t Layer3", 24000, 64, 1, "Single Channel", 96000));
+        EXPECT_EQ(r.t.out,
+                  description(path, "MPEG2/t Layer3", 24000, 64, 1, "Single Channel", 96000));
         EXPECT_EQ(r.rate_writes, std::vector<int>{0x1E});
         EXPECT_EQ(finfo.hasid3v2, 1);
     }
@@ -137,7 +147,7 @@ TEST(StreamInfo, CopiesTheLastBytesAsTagFieldsWithoutLookingForTag) {
     bytes file = with_zeros({0xFF, 0xFB, 0x90, 0x64}, 996);
     char area[128];
     memset(area, 0, sizeof area);
-    memcpy(area, "XYZ", 3);                                // not "TAG"
+    memcpy(area, "XYZ", 3);                                  // not "TAG"
     memcpy(area + 3, "Title that fills all 30 chars!", 30);  // no NUL inside the field
     memcpy(area + 33, "Artist", 6);
     memcpy(area + 63, "Album name", 10);
@@ -227,7 +237,8 @@ TEST(StreamInfo, SearchesForTheFirstRealHeader) {
         SCOPED_TRACE(c.what);
         const std::string path = temp_file("search.mp3", c.file);
         const info_run r = run_info(path);
-        EXPECT_EQ(r.t.out, description(path, "MPEG1/t Layer3", 44100, 128, 2, "Joint Stereo", 44100));
+        EXPECT_EQ(r.t.out,
+                  description(path, "MPEG1/t Layer3", 44100, 128, 2, "Joint Stereo", 44100));
         EXPECT_EQ(r.t.err, c.err);
         EXPECT_EQ(r.rate_writes, std::vector<int>{0x22});
     }
@@ -235,7 +246,8 @@ TEST(StreamInfo, SearchesForTheFirstRealHeader) {
     for (const char* name : {"padded.mp3", "junk.mp3"}) {
         SCOPED_TRACE(name);
         const info_run r = run_info(media(name));
-        EXPECT_EQ(r.t.out, description(media(name), "MPEG1/t Layer3", 44100, 128, 2, "Joint Stereo", 44100));
+        EXPECT_EQ(r.t.out,
+                  description(media(name), "MPEG1/t Layer3", 44100, 128, 2, "Joint Stereo", 44100));
         EXPECT_EQ(r.rate_writes, std::vector<int>{0x22});
     }
 }
@@ -248,14 +260,16 @@ TEST(StreamInfo, WithoutAnyFrameSaysSoAndKeepsTheRate) {
     };
     const unsigned char ten[4] = {0, 0, 0, 10};
     const bytes frames = file_bytes(media("s44_128.mp3"));
-    bytes far = with_zeros(id3v2_header(ten), 10 + kMp3SearchBound + 1);  // the stream starts past the bound
+    bytes far = with_zeros(id3v2_header(ten),
+                           10 + kMp3SearchBound + 1);  // the stream starts past the bound
     far.insert(far.end(), frames.begin(), frames.end());
     bytes near = with_zeros(id3v2_header(ten), 10 + kMp3SearchBound);  // just inside it
     near.insert(near.end(), frames.begin(), frames.end());
 
     const none_case cases[] = {
         {"zeros only", with_zeros({}, 3000), "Lost synchronization illegal mp3file\n"},
-        {"a lone header", with_zeros({'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0x00, 0xFF, 0xFB, 0x90, 0x64}, 900), ""},
+        {"a lone header",
+         with_zeros({'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0x00, 0xFF, 0xFB, 0x90, 0x64}, 900), ""},
         {"stream past the bound", far, ""},
     };
     for (const auto& c : cases) {
@@ -263,7 +277,8 @@ TEST(StreamInfo, WithoutAnyFrameSaysSoAndKeepsTheRate) {
         const std::string path = temp_file("none.mp3", c.file);
         const info_run r = run_info(path);
         EXPECT_EQ(r.t.out, "");
-        EXPECT_EQ(r.t.err, c.err_start + "No frame header found in " + path + ", sample rate left as it was\n");
+        EXPECT_EQ(r.t.err, c.err_start + "No frame header found in " + path +
+                               ", sample rate left as it was\n");
         EXPECT_EQ(r.rate_writes, std::vector<int>{});
     }
     const std::string path = temp_file("near.mp3", near);

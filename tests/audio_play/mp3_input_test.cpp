@@ -54,21 +54,26 @@ bytes random_bytes(size_t n, unsigned seed) {
     return out;
 }
 
-bytes guard() { return bytes(MAD_BUFFER_GUARD, 0); }
+bytes guard() {
+    return bytes(MAD_BUFFER_GUARD, 0);
+}
 
 // Every buffer except the last is `file` from where the previous one's
 // unconsumed bytes began; the last adds the guard; input then stops.
-void expect_continuous(const std::vector<handed>& calls, const bytes& file, size_t start, size_t keep_last) {
+void expect_continuous(const std::vector<handed>& calls, const bytes& file, size_t start,
+                       size_t keep_last) {
     ASSERT_FALSE(calls.empty());
     size_t at = start;
     for (size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE("call " + std::to_string(i));
-        bytes want(file.begin() + static_cast<long>(at),
-                   file.begin() + static_cast<long>(std::min(file.size(), at + calls[i].data.size())));
+        bytes want(
+            file.begin() + static_cast<long>(at),
+            file.begin() + static_cast<long>(std::min(file.size(), at + calls[i].data.size())));
         if (i + 1 == calls.size()) {
             const bytes g = guard();
             want.insert(want.end(), g.begin(), g.end());
-            EXPECT_EQ(at + calls[i].data.size() - MAD_BUFFER_GUARD, file.size()) << "the last buffer ends the file";
+            EXPECT_EQ(at + calls[i].data.size() - MAD_BUFFER_GUARD, file.size())
+                << "the last buffer ends the file";
         }
         ASSERT_EQ(calls[i].data, want);
         at += calls[i].data.size() - keep_last;
@@ -79,7 +84,8 @@ TEST(Mp3Input, HandsEachByteOnceAndTheGuardAtTheEnd) {
     for (size_t n : {size_t(0), size_t(1), size_t(500), size_t(1024), size_t(1025), size_t(5000)}) {
         SCOPED_TRACE(n);
         const bytes file = random_bytes(n, 7);
-        const auto calls = feed(temp_file("all.bin", file), [](size_t len) { return len; }, 100);
+        const auto calls = feed(
+            temp_file("all.bin", file), [](size_t len) { return len; }, 100);
         expect_continuous(calls, file, 0, 0);
         EXPECT_EQ(calls.size(), n <= 1024 ? 1u : (n + 1023) / 1024) << "one refill per 1024 bytes";
         for (const auto& c : calls) EXPECT_LE(c.data.size(), kMp3Refill + MAD_BUFFER_GUARD);
@@ -88,7 +94,8 @@ TEST(Mp3Input, HandsEachByteOnceAndTheGuardAtTheEnd) {
 
 TEST(Mp3Input, KeepsTheUnfinishedFrameAndTopsUpTo1024) {
     const bytes file = random_bytes(10000, 8);
-    const auto calls = feed(temp_file("part.bin", file), [](size_t len) { return len - 300; }, 100);
+    const auto calls = feed(
+        temp_file("part.bin", file), [](size_t len) { return len - 300; }, 100);
     expect_continuous(calls, file, 0, 300);
     for (size_t i = 0; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].data.size(), kMp3Refill);
 }
@@ -99,7 +106,8 @@ TEST(Mp3Input, GrowsForAFrameThatDoesNotFitThenSkipsBytes) {
     // per byte of the file.
     const size_t n = 9000;
     const bytes file = random_bytes(n, 9);
-    const auto calls = feed(temp_file("stall.bin", file), [](size_t) { return 0; }, 3 * n);
+    const auto calls = feed(
+        temp_file("stall.bin", file), [](size_t) { return 0; }, 3 * n);
     ASSERT_LT(calls.size(), 3 * n) << "input never stopped";
     ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(calls[0].data.size(), 1024u);
@@ -113,9 +121,11 @@ TEST(Mp3Input, GrowsForAFrameThatDoesNotFitThenSkipsBytes) {
         const size_t len = calls[i].data.size() - (last ? MAD_BUFFER_GUARD : 0);
         ASSERT_LE(calls[i].data.size(), kMp3MaxBuffer + MAD_BUFFER_GUARD);
         ASSERT_EQ(bytes(calls[i].data.begin(), calls[i].data.begin() + static_cast<long>(len)),
-                  bytes(file.begin() + static_cast<long>(start), file.begin() + static_cast<long>(start + len)));
+                  bytes(file.begin() + static_cast<long>(start),
+                        file.begin() + static_cast<long>(start + len)));
         if (!last) {
-            EXPECT_EQ(calls[i].data.size(), std::min<size_t>(kMp3MaxBuffer, 1024u << std::min<size_t>(i, 2)));
+            EXPECT_EQ(calls[i].data.size(),
+                      std::min<size_t>(kMp3MaxBuffer, 1024u << std::min<size_t>(i, 2)));
         }
     }
     EXPECT_EQ(start + calls.back().data.size() - MAD_BUFFER_GUARD, n);
@@ -126,12 +136,14 @@ TEST(Mp3Input, StartsAfterTheId3v2Tag) {
     const bytes tag = random_bytes(2048, 10), audio = random_bytes(3000, 11);
     file.insert(file.end(), tag.begin(), tag.end());
     file.insert(file.end(), audio.begin(), audio.end());
-    const auto calls = feed(temp_file("tag.bin", file), [](size_t len) { return len; }, 100);
+    const auto calls = feed(
+        temp_file("tag.bin", file), [](size_t len) { return len; }, 100);
     expect_continuous(calls, file, 10 + 2048, 0);
 
     // A tag that claims more than the file holds leaves only the guard.
     const bytes big = {'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F, 0xFF, 0xFB, 0x90, 0x64};
-    const auto none = feed(temp_file("bigtag.bin", big), [](size_t len) { return len; }, 100);
+    const auto none = feed(
+        temp_file("bigtag.bin", big), [](size_t len) { return len; }, 100);
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(none[0].data, guard());
 }
@@ -140,8 +152,9 @@ TEST(Mp3Input, AFileThatShrinksEndsTheRun) {
     const bytes file = random_bytes(8000, 12);
     const std::string path = temp_file("shrink.bin", file);
     // Cut past what stdio has already buffered from the pre-read.
-    const auto calls =
-        feed(path, [](size_t len) { return len; }, 100, [&] { ASSERT_EQ(truncate(path.c_str(), 6000), 0); });
+    const auto calls = feed(
+        path, [](size_t len) { return len; }, 100,
+        [&] { ASSERT_EQ(truncate(path.c_str(), 6000), 0); });
     bytes cut(file.begin(), file.begin() + 6000);
     expect_continuous(calls, cut, 0, 0);
 }

@@ -31,7 +31,9 @@ played play(const std::string& path) {
     return p;
 }
 
-bool have_madplay() { return access("/usr/bin/madplay", X_OK) == 0; }
+bool have_madplay() {
+    return access("/usr/bin/madplay", X_OK) == 0;
+}
 
 size_t first_difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
     size_t i = 0;
@@ -78,10 +80,11 @@ struct stream_case {
 TEST(Mp3Player, PlaysTheFirstChannelOfEveryFrameOnBothOutputs) {
     if (!have_madplay()) GTEST_SKIP() << "madplay is not installed";
     const stream_case cases[] = {
-        {"s44_128.mp3", 0x22}, {"s44_320.mp3", 0x22},   {"s32_256.mp3", 0x1A},     {"s48_192.mp3", 0x02},
-        {"m24_64.mp3", 0x1E},  {"m8_16.mp3", 0x0E},     {"vbr.mp3", 0x22},         {"id3v1.mp3", 0x22},
-        {"id3v2_text.mp3", 0x22}, {"id3v2_picture.mp3", 0x22}, {"padded.mp3", 0x22}, {"tiny.mp3", 0x22},
-        {"truncated.mp3", 0x22},  {"damaged.mp3", 0x22}, {"junk.mp3", 0x22},
+        {"s44_128.mp3", 0x22},       {"s44_320.mp3", 0x22}, {"s32_256.mp3", 0x1A},
+        {"s48_192.mp3", 0x02},       {"m24_64.mp3", 0x1E},  {"m8_16.mp3", 0x0E},
+        {"vbr.mp3", 0x22},           {"id3v1.mp3", 0x22},   {"id3v2_text.mp3", 0x22},
+        {"id3v2_picture.mp3", 0x22}, {"padded.mp3", 0x22},  {"tiny.mp3", 0x22},
+        {"truncated.mp3", 0x22},     {"damaged.mp3", 0x22}, {"junk.mp3", 0x22},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -92,7 +95,9 @@ TEST(Mp3Player, PlaysTheFirstChannelOfEveryFrameOnBothOutputs) {
         const played p = play(media(c.file));
         expect_same_stream(p.samples, want);
         EXPECT_EQ(p.rate_writes, std::vector<int>{c.reg8});
-        EXPECT_EQ(p.t.err, std::string(c.file) == "junk.mp3" ? "Lost synchronization illegal mp3file\n" : "");
+        EXPECT_EQ(p.t.err, std::string(c.file) == "junk.mp3"
+                               ? "Lost synchronization illegal mp3file\n"
+                               : "");
     }
 }
 
@@ -103,8 +108,9 @@ TEST(Mp3Player, EveryFrameOfAStreamYieldsItsSamples) {
         size_t per_frame;
         size_t header_bytes;  // bytes before the first frame
     };
-    for (const count_case& c : {count_case{"s44_128.mp3", 1152, 0}, count_case{"m24_64.mp3", 576, 0},
-                                count_case{"tiny.mp3", 1152, 0}, count_case{"s44_320.mp3", 1152, 0}}) {
+    for (const count_case& c :
+         {count_case{"s44_128.mp3", 1152, 0}, count_case{"m24_64.mp3", 576, 0},
+          count_case{"tiny.mp3", 1152, 0}, count_case{"s44_320.mp3", 1152, 0}}) {
         SCOPED_TRACE(c.file);
         const auto file = file_bytes(media(c.file));
         size_t frames = 0;
@@ -123,17 +129,19 @@ TEST(Mp3Player, PrintsTheDescriptionThenPlays) {
     const played p = play(path);
     EXPECT_EQ(p.t.out,
               "\n===================================================\n"
-              "File Name        : " + path + "\n"
-              "---------------------------------------------------\n"
-              "First Frame info : \n"
-              "MPEG1/t Layer3\n"
-              "Sample Frequency : 44100hz\n"
-              "Bit Rate         : 128kbps\n"
-              "Channel          : 2\n"
-              "Chanel mode      : Joint Stereo\n"
-              "[AUDIO] AUDIO_SetSampleRate...\r\n"
-              "set audio chip smaple rate 44100\n"
-              "Now palying...\n");
+              "File Name        : " +
+                  path +
+                  "\n"
+                  "---------------------------------------------------\n"
+                  "First Frame info : \n"
+                  "MPEG1/t Layer3\n"
+                  "Sample Frequency : 44100hz\n"
+                  "Bit Rate         : 128kbps\n"
+                  "Channel          : 2\n"
+                  "Chanel mode      : Joint Stereo\n"
+                  "[AUDIO] AUDIO_SetSampleRate...\r\n"
+                  "set audio chip smaple rate 44100\n"
+                  "Now palying...\n");
     EXPECT_EQ(p.t.err, "");
 }
 
@@ -163,7 +171,8 @@ TEST(Mp3Player, ASilentChipIsReportedPerSampleAndPlaybackGoesOn) {
     pcm.samples[0][1] = -0x10000000;
     pcm.samples[0][2] = 0x1000;
     pcm.samples[1][0] = 0x04000000;  // the second channel is not played
-    const transcript t = capture([&] { EXPECT_EQ(output(nullptr, nullptr, &pcm), MAD_FLOW_CONTINUE); });
+    const transcript t =
+        capture([&] { EXPECT_EQ(output(nullptr, nullptr, &pcm), MAD_FLOW_CONTINUE); });
     EXPECT_EQ(t.out, "audio chip error...\naudio chip error...\naudio chip error...\n");
     EXPECT_EQ(rig.fifo_polls(), 3u * 1025u);
     EXPECT_EQ(rig.pushes(), (std::vector<pair16>{{16384, 16384}, {0x8000, 0x8000}, {1, 1}}));
@@ -175,7 +184,8 @@ TEST(Mp3Player, WaitsUpTo1024RetriesBeforeReporting) {
         size_t polls;
         bool reported;
     };
-    for (const wait_case& c : {wait_case{0, 1, false}, wait_case{1023, 1024, false}, wait_case{1024, 1025, true}}) {
+    for (const wait_case& c :
+         {wait_case{0, 1, false}, wait_case{1023, 1024, false}, wait_case{1024, 1025, true}}) {
         SCOPED_TRACE(c.full_polls);
         play_rig rig;
         rig.bus.script[0xFF200214] = std::deque<uint32_t>(static_cast<size_t>(c.full_polls), 1u);
@@ -189,7 +199,8 @@ TEST(Mp3Player, WaitsUpTo1024RetriesBeforeReporting) {
 }
 
 TEST(Mp3Player, ErrorCallbackSkipsSilently) {
-    const transcript t = capture([] { EXPECT_EQ(error(nullptr, nullptr, nullptr), MAD_FLOW_CONTINUE); });
+    const transcript t =
+        capture([] { EXPECT_EQ(error(nullptr, nullptr, nullptr), MAD_FLOW_CONTINUE); });
     EXPECT_EQ(t.out + t.err, "");
 }
 

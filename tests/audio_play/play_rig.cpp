@@ -18,7 +18,9 @@ constexpr uint32_t kFifoRight = AUDIO_FIFO_PHYS + 4 * FIFO_RIGHT;
 constexpr uint32_t kFifoStatus = AUDIO_FIFO_PHYS + 4 * FIFO_STATUS;
 constexpr uint32_t kI2cTx = OC_I2C_AUDIO_PHYS + 4 * I2C_TXRX;
 
-void count_pause(void* ctx, unsigned usec) { static_cast<play_rig*>(ctx)->pauses.push_back(usec); }
+void count_pause(void* ctx, unsigned usec) {
+    static_cast<play_rig*>(ctx)->pauses.push_back(usec);
+}
 
 }  // namespace
 
@@ -47,7 +49,8 @@ std::vector<pair16> play_rig::pushes() const {
         EXPECT_TRUE(i + 1 < log.size() && log[i + 1].rw == 'W' && log[i + 1].addr == kFifoRight)
             << "left word without its right word at access " << i;
         if (i + 1 >= log.size()) break;
-        out.push_back({static_cast<uint16_t>(log[i].value), static_cast<uint16_t>(log[i + 1].value)});
+        out.push_back(
+            {static_cast<uint16_t>(log[i].value), static_cast<uint16_t>(log[i + 1].value)});
         ++i;
     }
     return out;
@@ -74,7 +77,9 @@ size_t play_rig::fifo_polls() const {
     return n;
 }
 
-std::string media(const std::string& name) { return std::string(FLOAT_MEDIA_DIR) + "/audio/" + name; }
+std::string media(const std::string& name) {
+    return std::string(FLOAT_MEDIA_DIR) + "/audio/" + name;
+}
 
 std::vector<unsigned char> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -87,14 +92,15 @@ std::string temp_file(const std::string& name, const std::vector<unsigned char>&
     const std::string path = testing::TempDir() + "audio_play_" + std::to_string(getpid()) + "_" +
                              std::to_string(serial++) + "_" + name;
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
 std::vector<int16_t> madplay_first_channel(const std::string& mp3, bool* ok) {
     const std::string raw = temp_file("reference.raw", {});
-    const proc_result r =
-        run_program({"/usr/bin/madplay", "-Q", "-d", "-1", "-b", "16", "-o", "raw:" + raw, mp3}, {}, "", 60);
+    const proc_result r = run_program(
+        {"/usr/bin/madplay", "-Q", "-d", "-1", "-b", "16", "-o", "raw:" + raw, mp3}, {}, "", 60);
     *ok = r.status == 0 && !r.timed_out;
     std::vector<int16_t> out;
     const std::vector<unsigned char> bytes = file_bytes(raw);

@@ -31,27 +31,31 @@ played play(const std::string& path) {
     return p;
 }
 
-uint16_t le16(const bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint16_t le16(const bytes& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
 
 // The first two bytes of each whole 4-byte group after the 44-byte header,
 // on both channels.
 std::vector<pair16> first_of_each_group(const bytes& file) {
     std::vector<pair16> out;
-    for (size_t at = 44; at + 4 <= file.size(); at += 4) out.push_back({le16(file, at), le16(file, at)});
+    for (size_t at = 44; at + 4 <= file.size(); at += 4)
+        out.push_back({le16(file, at), le16(file, at)});
     return out;
 }
 
 std::string header_block(const std::string& name, int chanel, int rate, int bits, int speed) {
     return "\n============================================\n"
-           "File     name  : " + name + "\n" +
-           "Chanel   num   : " + std::to_string(chanel) + "\n" +
+           "File     name  : " +
+           name + "\n" + "Chanel   num   : " + std::to_string(chanel) + "\n" +
            "Samling  rate  : " + std::to_string(rate) + "\n" +
            "Sample   bit   : " + std::to_string(bits) + "\n" +
            "Transfer speed : " + std::to_string(speed) + "\n";
 }
 
 std::string rate_lines(int chosen) {
-    return "[AUDIO] AUDIO_SetSampleRate...\r\nset audio chip smaple rate " + std::to_string(chosen) + "\n";
+    return "[AUDIO] AUDIO_SetSampleRate...\r\nset audio chip smaple rate " +
+           std::to_string(chosen) + "\n";
 }
 
 const std::string kNowPlaying = "\nNow playing ........\n";
@@ -92,7 +96,8 @@ TEST(WavPlayer, RateTableAndWhatIsPlayedForEachKindOfFile) {
         SCOPED_TRACE(c.file);
         const std::string path = media(c.file);
         const played p = play(path);
-        EXPECT_EQ(p.t.out, header_block(path, c.chanel, c.rate, c.bits, c.speed) + rate_lines(c.chosen) + kNowPlaying);
+        EXPECT_EQ(p.t.out, header_block(path, c.chanel, c.rate, c.bits, c.speed) +
+                               rate_lines(c.chosen) + kNowPlaying);
         EXPECT_EQ(p.rate_writes, std::vector<int>{c.reg8});
         EXPECT_EQ(p.pushes, first_of_each_group(file_bytes(path)));
     }
@@ -116,7 +121,9 @@ TEST(WavPlayer, TrailingBytesGoIntoTheLowBytesOfTheSampleWord) {
         std::vector<pair16> want = first_of_each_group(whole);
         uint32_t word = 0;
         memcpy(&word, &whole[whole.size() - 4], 4);
-        for (int i = 0; i < n; ++i) word = (word & ~(0xFFu << (8 * i))) | uint32_t(file[whole.size() + size_t(i)]) << (8 * i);
+        for (int i = 0; i < n; ++i)
+            word = (word & ~(0xFFu << (8 * i))) | uint32_t(file[whole.size() + size_t(i)])
+                                                      << (8 * i);
         const auto shifted = static_cast<uint16_t>(static_cast<int32_t>(word) >> 1);
         for (int i = 0; i < n; ++i) want.push_back({shifted, shifted});
         EXPECT_EQ(p.pushes, want);
@@ -124,7 +131,8 @@ TEST(WavPlayer, TrailingBytesGoIntoTheLowBytesOfTheSampleWord) {
 
         std::string here;
         for (int i = 0; i < n; ++i) here += "\nhere ........\n";
-        EXPECT_EQ(p.t.out, header_block(path, 2, 48000, 16, 192000) + rate_lines(48000) + kNowPlaying + here);
+        EXPECT_EQ(p.t.out, header_block(path, 2, 48000, 16, 192000) + rate_lines(48000) +
+                               kNowPlaying + here);
     }
 }
 
@@ -152,7 +160,8 @@ TEST(WavPlayer, RefusedAndShortFiles) {
     const bytes head = file_bytes(path);
     ASSERT_EQ(head.size(), 30u);
     const played s = play(path);
-    EXPECT_EQ(s.t.out, header_block(path, 2, 48000, 0, le16(head, 28)) + rate_lines(48000) + kNowPlaying);
+    EXPECT_EQ(s.t.out,
+              header_block(path, 2, 48000, 0, le16(head, 28)) + rate_lines(48000) + kNowPlaying);
     EXPECT_TRUE(s.pushes.empty());
 }
 
@@ -165,8 +174,8 @@ TEST(WavPlayer, WaitsUpTo128RetriesAndPushesAnyway) {
         size_t polls;
         bool reported;
     };
-    for (const wait_case& c : {wait_case{0, 1, false}, wait_case{127, 128, false}, wait_case{128, 129, true},
-                               wait_case{500, 129, true}}) {
+    for (const wait_case& c : {wait_case{0, 1, false}, wait_case{127, 128, false},
+                               wait_case{128, 129, true}, wait_case{500, 129, true}}) {
         SCOPED_TRACE(c.full_polls);
         play_rig rig;
         rig.bus.script[0xFF200214] = std::deque<uint32_t>(static_cast<size_t>(c.full_polls), 1u);

@@ -40,7 +40,8 @@ TEST(BoardFaults, ACodecThatStopsAcknowledgingFailsTheSetUp) {
         const fault_run f = run_with(std::string("stop=1,fault=") + c.fault);
         EXPECT_EQ(f.r.status, 0) << c.fault;
         EXPECT_NE(f.r.out.find("[AUDIO] AUDIO_Init fail\r\n"), std::string::npos) << c.fault;
-        EXPECT_NE(f.r.out.find("[AUDIO] set Line-Out vol(79,79) fail\r\n"), std::string::npos) << c.fault;
+        EXPECT_NE(f.r.out.find("[AUDIO] set Line-Out vol(79,79) fail\r\n"), std::string::npos)
+            << c.fault;
         EXPECT_EQ(events_of(f.events, "codec").size(), c.codec_writes) << c.fault;
         EXPECT_EQ(field(f.summary, "sample_pairs"), "0") << c.fault << ": the codec never plays";
     }
@@ -55,11 +56,13 @@ TEST(BoardFaults, AFifoThatNeverDrainsGivesChipErrorsAndOverruns) {
 }
 
 TEST(BoardChoice, BadValuesEndWithStatus1BeforeAnythingHappens) {
-    const char* values[] = {"hw",        "virt",           "virtual,pace=slow", "virtual,nosuch=1",
-                            "virtual,fault=bogus", "", "Virtual", "hw,extra", "virtual,stop=x"};
+    const char* values[] = {
+        "hw", "virt",    "virtual,pace=slow", "virtual,nosuch=1", "virtual,fault=bogus",
+        "",   "Virtual", "hw,extra",          "virtual,stop=x"};
     for (const char* v : values) {
         const std::string dir = make_temp_dir("choice");
-        const proc_result r = run_program({FLOATSHOW_PATH}, {std::string("FLOAT_BOARD=") + v}, dir, 60);
+        const proc_result r =
+            run_program({FLOATSHOW_PATH}, {std::string("FLOAT_BOARD=") + v}, dir, 60);
         EXPECT_EQ(r.status, 1) << v;
         EXPECT_EQ(r.out, "") << v;
         EXPECT_EQ(r.err.rfind("FLOAT_BOARD=", 0), 0u) << v << ": " << r.err;
@@ -71,11 +74,13 @@ TEST(BoardChoice, BadValuesEndWithStatus1BeforeAnythingHappens) {
 
 TEST(BoardChoice, StartAndEndLinesOnStandardErrorOnly) {
     const std::string dir = make_temp_dir("lines");
-    const proc_result r = run_program({FLOATSHOW_PATH, "missing.m2v", "x"},
-                                      {"FLOAT_BOARD=virtual,pace=fast,out=" + dir + "/o"}, media_dir(), 60);
+    const proc_result r =
+        run_program({FLOATSHOW_PATH, "missing.m2v", "x"},
+                    {"FLOAT_BOARD=virtual,pace=fast,out=" + dir + "/o"}, media_dir(), 60);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err.rfind("virtual board: pace=fast, captures in " + dir + "/o\n", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("virtual board: the program ended (status 0) after "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virtual board: the program ended (status 0) after "), std::string::npos)
+        << r.err;
     // Apart from the program's own "Could not open file" on stdout, nothing.
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     EXPECT_EQ(r.out.find("virtual board"), std::string::npos);

@@ -113,9 +113,9 @@ TEST(BoardRuns, ARunEndedByTheProgramKeepsItsStatus) {
 TEST(BoardRuns, SigtermEndsTheRunWithValidCaptures) {
     const std::string out = make_temp_dir("term");
     std::string text;
-    const int status = run_and_signal({FLOATSHOW_PATH},
-                                      "FLOAT_BOARD=virtual,pace=realtime,quiet=1,out=" + out, media_dir(),
-                                      "[FRAME 0]", SIGTERM, &text);
+    const int status =
+        run_and_signal({FLOATSHOW_PATH}, "FLOAT_BOARD=virtual,pace=realtime,quiet=1,out=" + out,
+                       media_dir(), "[FRAME 0]", SIGTERM, &text);
     EXPECT_EQ(status, 0);
     const std::string summary = read_file(out + "/summary.json");
     EXPECT_EQ(field(summary, "end"), "\"signal\"");
@@ -132,10 +132,12 @@ TEST(BoardRuns, SigtermEndsTheRunWithValidCaptures) {
 TEST(BoardRuns, FloatjukePlaysAWavAtItsRateIntoANewFile) {
     const std::string out = make_temp_dir("juke");
     const std::string wav = out + "/tone.wav";
-    const proc_result make = run_program(
-        {"/usr/bin/sox", "-n", "-r", "32000", "-c", "1", "-b", "16", wav, "synth", "0.5", "sine", "440"}, {});
+    const proc_result make = run_program({"/usr/bin/sox", "-n", "-r", "32000", "-c", "1", "-b",
+                                          "16", wav, "synth", "0.5", "sine", "440"},
+                                         {});
     ASSERT_EQ(make.status, 0) << make.err;
-    const proc_result r = run_program({FLOATJUKE_PATH, "missing.m2v", wav}, {board_env(out, "stop=3")}, out, 300);
+    const proc_result r =
+        run_program({FLOATJUKE_PATH, "missing.m2v", wav}, {board_env(out, "stop=3")}, out, 300);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string summary = read_file(out + "/summary.json");
     EXPECT_EQ(field(summary, "dac_rate"), "32000");

@@ -24,7 +24,8 @@ inline const std::string& media_dir() {
     static const std::string dir = [] {
         const std::string d = make_temp_dir("board-media");
         const proc_result r = run_program(
-            {"/bin/bash", std::string(FLOAT_SOURCE_DIR) + "/scripts/make-demo-media", d, "2", "2"}, {}, "", 120);
+            {"/bin/bash", std::string(FLOAT_SOURCE_DIR) + "/scripts/make-demo-media", d, "2", "2"},
+            {}, "", 120);
         EXPECT_EQ(r.status, 0) << r.err;
         return d;
     }();
@@ -53,7 +54,8 @@ inline std::vector<std::string> split(const std::string& line, char sep = ',') {
     return out;
 }
 
-inline std::vector<std::vector<std::string>> events_of(const std::string& csv, const std::string& kind) {
+inline std::vector<std::vector<std::string>> events_of(const std::string& csv,
+                                                       const std::string& kind) {
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(csv);
     std::string line;
@@ -91,8 +93,9 @@ inline std::string board_env(const std::string& out, const std::string& extra) {
 
 // Starts a program, waits until its standard output shows `ready`, sends
 // `sig` and collects the exit status.
-inline int run_and_signal(const std::vector<std::string>& argv, const std::string& env, const std::string& cwd,
-                          const std::string& ready, int sig, std::string* out_text) {
+inline int run_and_signal(const std::vector<std::string>& argv, const std::string& env,
+                          const std::string& cwd, const std::string& ready, int sig,
+                          std::string* out_text) {
     const std::string out_path = cwd + "/stdout.txt";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -107,7 +110,8 @@ inline int run_and_signal(const std::vector<std::string>& argv, const std::strin
         _exit(127);
     }
     // Polls the output for the marker; gives up after a generous while.
-    for (int i = 0; i < 6000 && read_file(out_path).find(ready) == std::string::npos; ++i) usleep(10000);
+    for (int i = 0; i < 6000 && read_file(out_path).find(ready) == std::string::npos; ++i)
+        usleep(10000);
     kill(pid, sig);
     int ws = 0;
     waitpid(pid, &ws, 0);

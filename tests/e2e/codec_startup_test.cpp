@@ -239,8 +239,14 @@ TEST(CodecStartUp, TheTransactionAfterAGiveUpWorks) {
         expect_started(r);
         expect_transcript(r, codec_startup_transcript(c.init_result, "success"));
         EXPECT_EQ(r.events, c.events);
-        expect_regs(r, {{0, 0x97}, {1, 0x97}, {2, 0x79}, {3, 0x79}, {4, 0x16}, {5, 0x00},
-                        {8, 0x22}, {9, 0x01}});
+        expect_regs(r, {{0, 0x97},
+                        {1, 0x97},
+                        {2, 0x79},
+                        {3, 0x79},
+                        {4, 0x16},
+                        {5, 0x00},
+                        {8, 0x22},
+                        {9, 0x01}});
     }
 }
 

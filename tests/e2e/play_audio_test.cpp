@@ -15,9 +15,13 @@
 
 namespace {
 
-std::string media(const std::string& name) { return std::string(FLOAT_MEDIA_DIR) + "/audio/" + name; }
+std::string media(const std::string& name) {
+    return std::string(FLOAT_MEDIA_DIR) + "/audio/" + name;
+}
 
-bool have_madplay() { return access("/usr/bin/madplay", X_OK) == 0; }
+bool have_madplay() {
+    return access("/usr/bin/madplay", X_OK) == 0;
+}
 
 uint32_t le32(const std::string& s, size_t at) {
     uint32_t v = 0;
@@ -59,7 +63,8 @@ capture read_capture(const std::string& path) {
 
 std::vector<int16_t> madplay_first_channel(const std::string& mp3, const std::string& dir) {
     const std::string raw = dir + "/reference.raw";
-    const proc_result r = run_program({"/usr/bin/madplay", "-Q", "-d", "-1", "-b", "16", "-o", "raw:" + raw, mp3}, {});
+    const proc_result r = run_program(
+        {"/usr/bin/madplay", "-Q", "-d", "-1", "-b", "16", "-o", "raw:" + raw, mp3}, {});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string b = read_file(raw);
     std::vector<int16_t> out(b.size() / 2);
@@ -79,7 +84,8 @@ std::vector<int16_t> wav_first_of_each_group(const std::string& wav) {
 }
 
 // Offsets at which `want` appears whole in `have`, not overlapping.
-std::vector<size_t> occurrences(const std::vector<int16_t>& have, const std::vector<int16_t>& want) {
+std::vector<size_t> occurrences(const std::vector<int16_t>& have,
+                                const std::vector<int16_t>& want) {
     std::vector<size_t> at;
     if (want.empty() || have.size() < want.size()) return at;
     for (size_t i = 0; i + want.size() <= have.size();) {
@@ -101,15 +107,17 @@ struct board_run {
 
 // The board is always named: these runs must never reach real hardware. The
 // video file does not exist, so the video thread ends at once.
-board_run run_on_board(const std::string& program, const std::vector<std::string>& args, const std::string& tag,
-                       double stop_s, const std::string& cwd = "") {
+board_run run_on_board(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& tag, double stop_s, const std::string& cwd = "") {
     board_run r;
     const std::string dir = make_temp_dir(tag);
     const std::string out = dir + "/out";
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
-    r.proc = run_program(argv, {"FLOAT_BOARD=virtual,pace=fast,quiet=1,stop=" + std::to_string(stop_s) + ",out=" + out},
-                         cwd.empty() ? dir : cwd, 120);
+    r.proc = run_program(
+        argv,
+        {"FLOAT_BOARD=virtual,pace=fast,quiet=1,stop=" + std::to_string(stop_s) + ",out=" + out},
+        cwd.empty() ? dir : cwd, 120);
     r.summary = read_file(out + "/summary.json");
     for (const char* name : {"audio-3.wav", "audio-2.wav", "audio.wav"}) {
         if (access((out + "/" + name).c_str(), R_OK) == 0) {
@@ -120,7 +128,9 @@ board_run run_on_board(const std::string& program, const std::vector<std::string
     return r;
 }
 
-void expect_both_channels_equal(const capture& c) { EXPECT_TRUE(c.left == c.right) << "the channels differ"; }
+void expect_both_channels_equal(const capture& c) {
+    EXPECT_TRUE(c.left == c.right) << "the channels differ";
+}
 
 // Codec register 8, the sampling control, after the run.
 long sampling_register(const std::string& json) {
@@ -140,8 +150,9 @@ struct rate_case {
 TEST(PlayAudio, FloatjukeCapturesTheFirstChannelOfEachMp3) {
     if (!have_madplay()) GTEST_SKIP() << "madplay is not installed";
     const rate_case cases[] = {
-        {"s44_128.mp3", 44100, 0x22}, {"s44_320.mp3", 44100, 0x22}, {"vbr.mp3", 44100, 0x22},
-        {"s32_256.mp3", 32000, 0x1A}, {"m24_64.mp3", 96000, 0x1E},  {"id3v2_picture.mp3", 44100, 0x22},
+        {"s44_128.mp3", 44100, 0x22}, {"s44_320.mp3", 44100, 0x22},
+        {"vbr.mp3", 44100, 0x22},     {"s32_256.mp3", 32000, 0x1A},
+        {"m24_64.mp3", 96000, 0x1E},  {"id3v2_picture.mp3", 44100, 0x22},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -151,43 +162,51 @@ TEST(PlayAudio, FloatjukeCapturesTheFirstChannelOfEachMp3) {
         // Start-up, the description's pause, then the file once; the second
         // pass has begun by the stop.
         const double seconds = 1.5 + double(want.size()) / c.rate;
-        const board_run r = run_on_board(FLOATJUKE_PATH, {"none.m2v", media(c.file)}, "play-mp3", seconds);
+        const board_run r =
+            run_on_board(FLOATJUKE_PATH, {"none.m2v", media(c.file)}, "play-mp3", seconds);
         EXPECT_FALSE(r.proc.timed_out);
         EXPECT_EQ(r.proc.status, 0) << r.proc.err;
         EXPECT_EQ(r.wav.rate, c.rate);
         expect_both_channels_equal(r.wav);
         EXPECT_EQ(occurrences(r.wav.left, want).size(), 1u)
             << "captured " << r.wav.left.size() << " pairs, reference " << want.size();
-        EXPECT_NE(r.summary.find("\"dac_rate\": " + std::to_string(c.rate)), std::string::npos) << r.summary;
+        EXPECT_NE(r.summary.find("\"dac_rate\": " + std::to_string(c.rate)), std::string::npos)
+            << r.summary;
         EXPECT_EQ(sampling_register(r.summary), c.reg8) << r.summary;
     }
 }
 
 TEST(PlayAudio, FloatjukeCapturesTheFirstSampleOfEachWavGroup) {
-    const rate_case cases[] = {
-        {"w44_stereo.wav", 44100, 0x22}, {"w48_stereo.wav", 48000, 0x02}, {"w22_stereo.wav", 96000, 0x1E}};
+    const rate_case cases[] = {{"w44_stereo.wav", 44100, 0x22},
+                               {"w48_stereo.wav", 48000, 0x02},
+                               {"w22_stereo.wav", 96000, 0x1E}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::vector<int16_t> want = wav_first_of_each_group(media(c.file));
-        const board_run r = run_on_board(FLOATJUKE_PATH, {"none.m2v", media(c.file)}, "play-wav", 1.5);
+        const board_run r =
+            run_on_board(FLOATJUKE_PATH, {"none.m2v", media(c.file)}, "play-wav", 1.5);
         EXPECT_EQ(r.proc.status, 0) << r.proc.err;
         EXPECT_EQ(r.wav.rate, c.rate);
         EXPECT_EQ(sampling_register(r.summary), c.reg8) << r.summary;
         expect_both_channels_equal(r.wav);
-        EXPECT_GE(occurrences(r.wav.left, want).size(), 1u) << "captured " << r.wav.left.size() << " pairs";
+        EXPECT_GE(occurrences(r.wav.left, want).size(), 1u)
+            << "captured " << r.wav.left.size() << " pairs";
         EXPECT_NE(r.proc.out.find("\nNow playing ........\n"), std::string::npos);
     }
 }
 
 TEST(PlayAudio, FloatjukeRepeatsItsFile) {
     if (!have_madplay()) GTEST_SKIP() << "madplay is not installed";
-    const std::vector<int16_t> want = madplay_first_channel(media("tiny.mp3"), make_temp_dir("play-ref"));
+    const std::vector<int16_t> want =
+        madplay_first_channel(media("tiny.mp3"), make_temp_dir("play-ref"));
     // Each pass is the description's half-second pause and two frames.
-    const board_run r = run_on_board(FLOATJUKE_PATH, {"none.m2v", media("tiny.mp3")}, "play-repeat", 2.5);
+    const board_run r =
+        run_on_board(FLOATJUKE_PATH, {"none.m2v", media("tiny.mp3")}, "play-repeat", 2.5);
     EXPECT_EQ(r.proc.status, 0) << r.proc.err;
     EXPECT_GE(occurrences(r.wav.left, want).size(), 3u);
     size_t passes = 0;
-    for (size_t at = 0; (at = r.proc.out.find("Now palying...\n", at)) != std::string::npos; ++at) ++passes;
+    for (size_t at = 0; (at = r.proc.out.find("Now palying...\n", at)) != std::string::npos; ++at)
+        ++passes;
     EXPECT_GE(passes, 3u);
 }
 
@@ -225,26 +244,33 @@ TEST(PlayAudio, FloatshowKeepsShowingVideoAfterItsMp3) {
         EXPECT_NE(first, std::string::npos);
         EXPECT_EQ(first, r->proc.out.rfind("Now palying...\n"));
     }
-    EXPECT_GT(summary_number(longer.summary, "pictures_shown"), summary_number(shorter.summary, "pictures_shown"));
+    EXPECT_GT(summary_number(longer.summary, "pictures_shown"),
+              summary_number(shorter.summary, "pictures_shown"));
 }
 
 TEST(PlayAudio, AMissingWavIsReportedOnEachPass) {
-    const board_run r = run_on_board(FLOATJUKE_PATH, {"none.m2v", "missing.wav"}, "play-missing", 2);
+    const board_run r =
+        run_on_board(FLOATJUKE_PATH, {"none.m2v", "missing.wav"}, "play-missing", 2);
     EXPECT_EQ(r.proc.status, 0) << r.proc.err;
     size_t passes = 0;
-    for (size_t at = 0; (at = r.proc.err.find("Wav File Open error\n", at)) != std::string::npos; ++at) ++passes;
+    for (size_t at = 0; (at = r.proc.err.find("Wav File Open error\n", at)) != std::string::npos;
+         ++at)
+        ++passes;
     EXPECT_GE(passes, 2u) << r.proc.err;
 }
 
 // With nothing to pause it, each pass of a missing MP3 is only its message;
 // the board ends the run when board time stops moving.
 TEST(PlayAudio, AMissingMp3IsReportedOnEachPass) {
-    const board_run r = run_on_board(FLOATJUKE_PATH, {"none.m2v", "missing.mp3"}, "play-missing-mp3", 1);
+    const board_run r =
+        run_on_board(FLOATJUKE_PATH, {"none.m2v", "missing.mp3"}, "play-missing-mp3", 1);
     EXPECT_FALSE(r.proc.timed_out);
     EXPECT_EQ(r.proc.status, 0);
     const std::string message = "File missing.mp3 can not open\n";
     size_t passes = 0;
-    for (size_t at = 0; (at = r.proc.err.find(message, at)) != std::string::npos; at += message.size()) ++passes;
+    for (size_t at = 0; (at = r.proc.err.find(message, at)) != std::string::npos;
+         at += message.size())
+        ++passes;
     EXPECT_GE(passes, 2u);
     EXPECT_EQ(passes * message.size(), r.proc.err.size()) << "only the player's message";
 }

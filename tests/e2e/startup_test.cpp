@@ -25,7 +25,9 @@ struct run_dir {
 // acknowledges everything.
 const std::string kStartupLines = "Width=640\r\n" + codec_startup_transcript();
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 }  // namespace
 
@@ -41,8 +43,8 @@ TEST(Startup, MemoryDeviceFailuresEndWithTheirMessage) {
     for (const auto& prog : {kShow, kJuke}) {
         for (const auto& c : cases) {
             run_dir dir;
-            proc_result r = run_program({prog}, {dir.board(std::string(",trace=1,fault=") + c.fault)},
-                                        dir.path, 60);
+            proc_result r = run_program(
+                {prog}, {dir.board(std::string(",trace=1,fault=") + c.fault)}, dir.path, 60);
             EXPECT_EQ(r.status, 1) << prog << " " << c.fault << "\n" << r.err;
             EXPECT_EQ(r.out, c.message) << prog << " " << c.fault;
             // Not one register has been touched.
@@ -108,7 +110,8 @@ TEST(Startup, FloatjukeChoosesThePlayerByName) {
             run_program({kJuke, "clip.m2v", "a.wav.mp3"}, {dir.board(",stop=3")}, dir.path, 120);
         EXPECT_EQ(r.status, 0) << r.err;
         size_t passes = 0;
-        for (size_t at = 0; (at = r.err.find("Wav File Open error\n", at)) != std::string::npos; ++at)
+        for (size_t at = 0; (at = r.err.find("Wav File Open error\n", at)) != std::string::npos;
+             ++at)
             ++passes;
         EXPECT_GE(passes, 2u) << r.err;
         EXPECT_FALSE(has(r.err, "can not open")) << r.err;

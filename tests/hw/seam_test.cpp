@@ -66,7 +66,9 @@ TEST(Seam, WithoutABusAccessesTouchMemoryDirectly) {
 
 namespace {
 std::vector<unsigned> pauses;
-void record_pause(void*, unsigned usec) { pauses.push_back(usec); }
+void record_pause(void*, unsigned usec) {
+    pauses.push_back(usec);
+}
 }  // namespace
 
 TEST(Seam, PausesGoToTheInstalledPauser) {

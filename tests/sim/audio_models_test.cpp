@@ -85,7 +85,8 @@ TEST(SampleFifo, TheDacTakesOnePairPerSamplePeriodInOrder) {
     EXPECT_EQ(fifo_read(f, FIFO_LEVEL, 1 * kMs, s), 7u);
     EXPECT_EQ(fifo_read(f, FIFO_LEVEL, 5 * kMs + 500000, s), 3u);
     ASSERT_EQ(dac.played.size(), 5u);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(dac.played[size_t(i)], (sample_pair{int16_t(i), int16_t(100 + i)}));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(dac.played[size_t(i)], (sample_pair{int16_t(i), int16_t(100 + i)}));
     EXPECT_EQ(dac.rates.back(), 1000u);
     // A rate change starts a new period grid from that moment.
     fifo_set_dac(f, 6 * kMs, true, 500, s);
@@ -159,9 +160,10 @@ TEST(Codec, SamplingControlChoosesTheDacRate) {
         uint16_t value;
         uint32_t hz;
         bool known;
-    } cases[] = {{0x02, 48000, true}, {0x06, 8000, true},  {0x0A, 48000, true}, {0x0E, 8000, true},
-                 {0x1A, 32000, true}, {0x1E, 96000, true}, {0x22, 44100, true}, {0x00, 48000, false},
-                 {0x23, 48000, false}, {0x122, 48000, false}};
+    } cases[] = {{0x02, 48000, true},  {0x06, 8000, true},   {0x0A, 48000, true},
+                 {0x0E, 8000, true},   {0x1A, 32000, true},  {0x1E, 96000, true},
+                 {0x22, 44100, true},  {0x00, 48000, false}, {0x23, 48000, false},
+                 {0x122, 48000, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(codec_dac_rate(c.value).hz, c.hz) << c.value;
         EXPECT_EQ(codec_dac_rate(c.value).known, c.known) << c.value;
@@ -241,7 +243,10 @@ TEST(I2cMaster, RegisterWriteReachesTheCodec) {
         uint8_t reg_byte, value_byte;
         unsigned reg;
         uint16_t value;
-    } cases[] = {{0x1E, 0x00, 15, 0x000}, {0x10, 0x22, 8, 0x022}, {0x12, 0x01, 9, 0x001}, {0x09, 0xFF, 4, 0x1FF}};
+    } cases[] = {{0x1E, 0x00, 15, 0x000},
+                 {0x10, 0x22, 8, 0x022},
+                 {0x12, 0x01, 9, 0x001},
+                 {0x09, 0xFF, 4, 0x1FF}};
     for (const auto& c : cases) {
         i2c_rig r;
         EXPECT_TRUE(r.send(0x34, 0x90));

@@ -26,7 +26,8 @@ struct board_rig {
 
     explicit board_rig(const std::string& extra = "", bool map = true) {
         dir = make_temp_dir("sim");
-        const std::string value = "virtual,pace=fast,quiet=1,out=" + dir + (extra.empty() ? "" : "," + extra);
+        const std::string value =
+            "virtual,pace=fast,quiet=1,out=" + dir + (extra.empty() ? "" : "," + extra);
         const sim::board_choice c = sim::parse_board_choice(value.c_str(), false);
         EXPECT_EQ(c.kind, sim::board_kind::virt) << c.error;
         std::string error;
@@ -46,10 +47,13 @@ struct board_rig {
     board_rig& operator=(const board_rig&) = delete;
 
     volatile uint32_t* block(uint32_t phys) const {
-        return reinterpret_cast<volatile uint32_t*>(static_cast<char*>(regs) + (phys - HW_REGS_BASE));
+        return reinterpret_cast<volatile uint32_t*>(static_cast<char*>(regs) +
+                                                    (phys - HW_REGS_BASE));
     }
     uint8_t* memory(uint32_t offset) const { return static_cast<uint8_t*>(axi) + offset; }
     int64_t now() const { return sim::clock_now(b->clock, sim::clock_self(b->clock)); }
-    void finish(sim::run_end end = sim::run_end::program, int status = 0) { sim::board_finish(*b, end, status); }
+    void finish(sim::run_end end = sim::run_end::program, int status = 0) {
+        sim::board_finish(*b, end, status);
+    }
     std::string file(const std::string& name) const { return read_file(dir + "/" + name); }
 };

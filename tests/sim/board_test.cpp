@@ -77,9 +77,9 @@ TEST(Board, BusErrorsAreRecordedAndTheAccessGoesNowhere) {
     board_rig rig;
     volatile uint32_t* mix = rig.block(VIP_MIX_PHYS);
     reg_write(mix, MIX_LAYER2_X, 7);
-    reg_write(mix, MIX_WORDS, 5);                                  // past the mixer's registers
-    EXPECT_EQ(sim::board_read(*rig.b, VIP_MIX_PHYS + 0x16), 0u);   // not aligned
-    EXPECT_EQ(reg_read(rig.block(0xFC000000), 0), 0u);             // nothing there
+    reg_write(mix, MIX_WORDS, 5);                                 // past the mixer's registers
+    EXPECT_EQ(sim::board_read(*rig.b, VIP_MIX_PHYS + 0x16), 0u);  // not aligned
+    EXPECT_EQ(reg_read(rig.block(0xFC000000), 0), 0u);            // nothing there
     uint32_t plain[2] = {};
     reg_write(plain, 1, 3);  // a pointer outside both windows
     EXPECT_EQ(plain[1], 0u);
@@ -90,7 +90,8 @@ TEST(Board, BusErrorsAreRecordedAndTheAccessGoesNowhere) {
     const auto errors = lines_with(events, "bus-error");
     ASSERT_EQ(errors.size(), 4u) << events;
     EXPECT_NE(errors[0].find("write 0xFF200020: no device"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[1].find("read 0xFF200016: not 4-byte aligned"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find("read 0xFF200016: not 4-byte aligned"), std::string::npos)
+        << errors[1];
     EXPECT_NE(errors[2].find("read 0xFC000000: no device"), std::string::npos) << errors[2];
     EXPECT_NE(errors[3].find("outside every mapped window"), std::string::npos) << errors[3];
     EXPECT_EQ(summary_field(rig.file("summary.json"), "bus_errors"), "4");
@@ -138,13 +139,15 @@ TEST(Board, TheMemoryDeviceTakesOnlyTheProgramsCalls) {
         {"other descriptor", nullptr, HW_REGS_SPAN, rw, MAP_SHARED, fd + 100, HW_REGS_BASE},
         {"short", nullptr, HW_REGS_SPAN / 2, rw, MAP_SHARED, fd, HW_REGS_BASE},
         {"other offset", nullptr, HW_REGS_SPAN, rw, MAP_SHARED, fd, 0xF8000000},
-        {"main bridge length with bridge offset", nullptr, AXI_SPAN, rw, MAP_SHARED, fd, HW_REGS_BASE},
+        {"main bridge length with bridge offset", nullptr, AXI_SPAN, rw, MAP_SHARED, fd,
+         HW_REGS_BASE},
     };
     for (const auto& r : refused)
         EXPECT_EQ(hw_mmap(r.addr, r.length, r.prot, r.flags, r.fd, r.offset), MAP_FAILED) << r.what;
     void* regs = hw_mmap(nullptr, HW_REGS_SPAN, rw, MAP_SHARED, fd, HW_REGS_BASE);
     ASSERT_NE(regs, MAP_FAILED);
-    EXPECT_EQ(hw_mmap(nullptr, HW_REGS_SPAN, rw, MAP_SHARED, fd, HW_REGS_BASE), MAP_FAILED) << "twice";
+    EXPECT_EQ(hw_mmap(nullptr, HW_REGS_SPAN, rw, MAP_SHARED, fd, HW_REGS_BASE), MAP_FAILED)
+        << "twice";
     void* axi = hw_mmap(nullptr, AXI_SPAN, rw, MAP_SHARED, fd, AXI_BASE);
     ASSERT_NE(axi, MAP_FAILED);
     static_cast<volatile uint8_t*>(axi)[AXI_SPAN - 1] = 5;  // ordinary memory to its end
@@ -154,7 +157,8 @@ TEST(Board, TheMemoryDeviceTakesOnlyTheProgramsCalls) {
     EXPECT_EQ(hw_close(fd), 0);
     rig.finish();
     // Two opens, the table, the second mapping, the unmap and the close.
-    EXPECT_EQ(lines_with(rig.file("events.csv"), "memdev-refused").size(), 2u + std::size(refused) + 3u);
+    EXPECT_EQ(lines_with(rig.file("events.csv"), "memdev-refused").size(),
+              2u + std::size(refused) + 3u);
 }
 
 TEST(Board, EachMemoryDeviceFaultFailsItsCall) {
@@ -207,7 +211,8 @@ TEST(Board, FrameSelectRecordsTheCrcOfTheShownBufferAndItsPixels) {
     EXPECT_EQ(shown[1], "frame");
     EXPECT_EQ(shown[2], "1");
     char want[16];
-    snprintf(want, sizeof want, "0x%08X", crc32_of(reinterpret_cast<const uint8_t*>(f1_copy.data()), FRAME_BYTES));
+    snprintf(want, sizeof want, "0x%08X",
+             crc32_of(reinterpret_cast<const uint8_t*>(f1_copy.data()), FRAME_BYTES));
     EXPECT_EQ(shown[3], want);
     EXPECT_EQ(shown[4], "635");
     EXPECT_EQ(shown[5], "55");
@@ -326,8 +331,10 @@ TEST(Board, CodecWritesAndClearsAreEvents) {
     EXPECT_EQ(lines_with(events, "fifo-clear").size(), 1u);
     const std::string summary = rig.file("summary.json");
     EXPECT_EQ(summary_field(summary, "dac_rate"), "48000");
-    EXPECT_NE(summary.find("\"codec_registers\": [151, 151, 121, 121, 511, 8, 159, 10, 64, 0, 0, 0, 0, 0, 0, 0]"),
-              std::string::npos)
+    EXPECT_NE(
+        summary.find(
+            "\"codec_registers\": [151, 151, 121, 121, 511, 8, 159, 10, 64, 0, 0, 0, 0, 0, 0, 0]"),
+        std::string::npos)
         << summary;
 }
 
@@ -343,11 +350,10 @@ TEST(Board, TraceNamesEveryAccess) {
     std::string line;
     std::vector<std::string> rows;
     while (std::getline(in, line)) rows.push_back(line.substr(line.find(',') + 1));
-    const std::vector<std::string> want = {"rw,addr,value,block,reg",
-                                           "W,0xFF200014,0x0000027B,mixer,layer2_x",
-                                           "W,0xFF200230,0x00000040,i2c,command",
-                                           "R,0xFF200230,0x00000000,i2c,status",
-                                           "R,0xFF200214,0x00000000,fifo,status"};
+    const std::vector<std::string> want = {
+        "rw,addr,value,block,reg", "W,0xFF200014,0x0000027B,mixer,layer2_x",
+        "W,0xFF200230,0x00000040,i2c,command", "R,0xFF200230,0x00000000,i2c,status",
+        "R,0xFF200214,0x00000000,fifo,status"};
     EXPECT_EQ(rows, want);
     EXPECT_EQ(trace.substr(0, 5), "t_us,");
 }

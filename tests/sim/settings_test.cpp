@@ -42,14 +42,15 @@ TEST(BoardChoice, DefaultSettings) {
     EXPECT_EQ(s.fifo_depth, 256u);
     EXPECT_EQ(s.fps, 25u);
     EXPECT_FALSE(s.strict);
-    EXPECT_FALSE(s.fault.open || s.fault.mmap || s.fault.axi_mmap || s.fault.munmap || s.fault.thread ||
-                 s.fault.i2c_busy || s.fault.fifo_full);
+    EXPECT_FALSE(s.fault.open || s.fault.mmap || s.fault.axi_mmap || s.fault.munmap ||
+                 s.fault.thread || s.fault.i2c_busy || s.fault.fifo_full);
     EXPECT_EQ(s.fault.i2c_nack_from, 0u);
 }
 
 TEST(BoardChoice, EverySettingIsTaken) {
     const board_settings s = parsed(
-        "virtual,out=/tmp/x,pace=fast,bus_ns=0,stop=2.5,snap=0,frames=1,trace=1,depth=16,fps=50,strict=1,quiet=1");
+        "virtual,out=/tmp/"
+        "x,pace=fast,bus_ns=0,stop=2.5,snap=0,frames=1,trace=1,depth=16,fps=50,strict=1,quiet=1");
     EXPECT_EQ(s.out, "/tmp/x");
     EXPECT_EQ(s.pace, board_pace::fast);
     EXPECT_EQ(s.bus_ns, 0u);

@@ -8,9 +8,9 @@
 
 #include "hw/frame_reader_regs.h"
 #include "hw/mixer_regs.h"
+#include "sim/capture/picture.h"
 #include "sim/models/frame_reader.h"
 #include "sim/models/mixer.h"
-#include "sim/capture/picture.h"
 
 using namespace sim;
 
@@ -45,8 +45,9 @@ TEST(Mixer, RegistersReadBackAndPlaceTheLayers) {
     const struct {
         unsigned word;
         uint32_t value;
-    } writes[] = {{MIX_LAYER1_X, 130}, {MIX_LAYER1_Y, 770}, {MIX_LAYER1_ENABLE, 1}, {MIX_LAYER2_X, 635},
-                  {MIX_LAYER2_Y, 55},  {MIX_LAYER2_ENABLE, 1}, {MIX_CONTROL, MIX_GO}};
+    } writes[] = {{MIX_LAYER1_X, 130},  {MIX_LAYER1_Y, 770}, {MIX_LAYER1_ENABLE, 1},
+                  {MIX_LAYER2_X, 635},  {MIX_LAYER2_Y, 55},  {MIX_LAYER2_ENABLE, 1},
+                  {MIX_CONTROL, MIX_GO}};
     for (const auto& w : writes) mixer_write(m, w.word, w.value);
     for (const auto& w : writes) EXPECT_EQ(mixer_read(m, w.word), w.value) << w.word;
     EXPECT_TRUE(mixer_running(m));
@@ -81,7 +82,8 @@ TEST(Mixer, OutputShowsLayer2AtItsPositionAndTheLayer1Outline) {
     mixer_compose(m, view, out);
     ASSERT_EQ(out.width, 1920);
     ASSERT_EQ(out.height, 1080);
-    for (size_t i = 0; i < out.rgb.size(); ++i) ASSERT_EQ(out.rgb[i], 0) << "stopped mixer shows nothing";
+    for (size_t i = 0; i < out.rgb.size(); ++i)
+        ASSERT_EQ(out.rgb[i], 0) << "stopped mixer shows nothing";
 
     mixer_write(m, MIX_CONTROL, MIX_GO);
     mixer_compose(m, view, out);
@@ -109,9 +111,11 @@ TEST(FrameReader, SetUpValuesReadBack) {
     const struct {
         unsigned word;
         uint32_t value;
-    } want[] = {{0, 1},  {4, 0},         {5, 307200},  {6, 307200},  {8, 640}, {9, 480},
-                {10, 0}, {11, 0x800000}, {12, 307200}, {13, 307200}, {15, 640}, {16, 480}, {17, 0}};
-    for (const auto& w : want) EXPECT_EQ(frame_reader_read(fr, w.word), w.value) << "word " << w.word;
+    } want[] = {{0, 1},    {4, 0},    {5, 307200},    {6, 307200},  {8, 640},
+                {9, 480},  {10, 0},   {11, 0x800000}, {12, 307200}, {13, 307200},
+                {15, 640}, {16, 480}, {17, 0}};
+    for (const auto& w : want)
+        EXPECT_EQ(frame_reader_read(fr, w.word), w.value) << "word " << w.word;
 }
 
 TEST(FrameReader, FirstSelectAfterGoChoosesTheStartFrameLaterOnesShowPictures) {
@@ -163,8 +167,8 @@ TEST(ContactSheet, LaysOutThumbnailsWithCaptions) {
     const rgb_image sheet = contact_sheet(snaps);
     EXPECT_EQ(sheet.width, 8 + CONTACT_COLUMNS * (32 + 8));
     EXPECT_EQ(sheet.height, 8 + 2 * (18 + 22 + 8));
-    EXPECT_EQ(px(sheet, 8, 8)[0], 200);              // first thumbnail
-    EXPECT_EQ(px(sheet, 8 + 40, 8 + 48)[0], 0x30);   // no eighth thumbnail
+    EXPECT_EQ(px(sheet, 8, 8)[0], 200);             // first thumbnail
+    EXPECT_EQ(px(sheet, 8 + 40, 8 + 48)[0], 0x30);  // no eighth thumbnail
     EXPECT_EQ(snapshot_caption(25, 1500000000), "#25 t=1.500s");
     // The caption is drawn: some caption pixels are bright.
     int bright = 0;

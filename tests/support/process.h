@@ -5,10 +5,10 @@
 #include <vector>
 
 struct proc_result {
-    int status = -1;        // exit status, or 128 + signal number
+    int status = -1;  // exit status, or 128 + signal number
     bool timed_out = false;
-    std::string out;        // standard output
-    std::string err;        // standard error
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // `env` entries (KEY=VALUE) are added to, or replace, the inherited

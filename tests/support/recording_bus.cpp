@@ -37,14 +37,15 @@ void bus_write(void* ctx, uint32_t phys, uint32_t value) {
 
 void bus_stray(void* ctx, const volatile void* where, bool is_write, uint32_t) {
     static_cast<recording_bus*>(ctx)->strays++;
-    ADD_FAILURE() << (is_write ? "write" : "read") << " through a pointer outside every window: "
-                  << const_cast<const void*>(where);
+    ADD_FAILURE() << (is_write ? "write" : "read")
+                  << " through a pointer outside every window: " << const_cast<const void*>(where);
 }
 
 }  // namespace
 
 recording_bus::recording_bus() {
-    window_ = mmap(nullptr, HW_REGS_SPAN, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    window_ =
+        mmap(nullptr, HW_REGS_SPAN, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (window_ == MAP_FAILED) {
         window_ = nullptr;
         ADD_FAILURE() << "cannot reserve the stand-in window";
@@ -64,7 +65,8 @@ recording_bus::~recording_bus() {
 }
 
 volatile uint32_t* recording_bus::block_at(uint32_t phys) const {
-    return reinterpret_cast<volatile uint32_t*>(static_cast<char*>(window_) + (phys - HW_REGS_BASE));
+    return reinterpret_cast<volatile uint32_t*>(static_cast<char*>(window_) +
+                                                (phys - HW_REGS_BASE));
 }
 
 std::vector<bus_access> recording_bus::since(size_t from) const {

@@ -22,8 +22,12 @@ struct bus_access {
 };
 std::ostream& operator<<(std::ostream& os, const bus_access& a);
 
-inline bus_access W(uint32_t addr, uint32_t value) { return {'W', addr, value}; }
-inline bus_access R(uint32_t addr, uint32_t value) { return {'R', addr, value}; }
+inline bus_access W(uint32_t addr, uint32_t value) {
+    return {'W', addr, value};
+}
+inline bus_access R(uint32_t addr, uint32_t value) {
+    return {'R', addr, value};
+}
 
 struct recording_bus {
     std::vector<bus_access> log;

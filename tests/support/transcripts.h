@@ -4,7 +4,9 @@
 #include <string>
 
 // A codec line written as a line: "[AUDIO] NAME...\r" then a line feed.
-inline std::string audio_line(const std::string& name) { return "[AUDIO] " + name + "...\r\n"; }
+inline std::string audio_line(const std::string& name) {
+    return "[AUDIO] " + name + "...\r\n";
+}
 
 // What start-up prints from the I2C set-up to the end of the codec start-up,
 // with the I2C master reading back right; `init_result` and `vol_result` are
