@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "video/display.h"
+
 // Block pointers into the mapped windows, set once before the video thread
 // starts (the audio blocks' pointers are declared in audio/audio_control.h).
 extern volatile uint32_t* h2p_vip_mix_addr;
@@ -51,6 +53,9 @@ motion_state MPEG_MoveState();
 // The step rule itself, applied to any state (MPEG_Move applies it to the
 // process-wide one).
 void motion_step(motion_state* s);
+
+// The display the decode loop drives: MPEG_Move, then VIP_FR0_SetActiveFrame.
+extern const mpeg_display vip_display;
 
 // Video thread entry; ptr is a thdata*.
 void* mpg_decode_thread(void* ptr);

@@ -7,6 +7,17 @@
 #include "app/main.h"
 #include "video/mpeg.h"
 
+namespace {
+void move_window(void*) {
+    MPEG_Move();
+}
+void select_frame(void*, int nActiveFrame) {
+    VIP_FR0_SetActiveFrame(nActiveFrame);
+}
+}  // namespace
+
+const mpeg_display vip_display = {move_window, select_frame, nullptr};
+
 void* mpg_decode_thread(void* ptr) {
     const thdata* data = static_cast<const thdata*>(ptr);
     printf("play %s...\r\n", data->szMpegFile);
@@ -16,7 +27,7 @@ void* mpg_decode_thread(void* ptr) {
             printf("Could not open file %s \n", data->szMpegFile);
             pthread_exit(nullptr);
         }
-        mpg_decode(file, data->ID, data->frame0, data->frame1);
+        mpg_decode(file, data->ID, data->frame0, data->frame1, vip_display);
         fclose(file);
     }
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <span>
 
-#include "app/main.h"
 #include "video/alloc.h"
 #include "video/decoder.h"
 #include "video/mpeg.h"
@@ -36,6 +35,7 @@ struct decode_pass {
     uint8_t* pFrame_xRGB;
     volatile uint32_t* frame0;
     volatile uint32_t* frame1;
+    const mpeg_display* display;
     int nActiveFrame;
     uint32_t time_start;
     bool bShowInfo;
@@ -136,8 +136,8 @@ void show_picture(decode_pass& p, const uint8_t* rgb) {
     if (time_h2f_elapsed != 0)
         printf("h2p rate=%.3fMB/s\r\n", h2p_rate(nFrameSize, time_h2f_elapsed));
 
-    MPEG_Move();
-    VIP_FR0_SetActiveFrame(p.nActiveFrame);
+    p.display->move(p.display->ctx);
+    p.display->select_frame(p.display->ctx, p.nActiveFrame);
     p.nActiveFrame = p.nActiveFrame == 1 ? 0 : 1;
 
     if (time_decode_elapsed != 0)
@@ -162,7 +162,8 @@ void on_picture_finished(decode_pass& p, mpeg2_state_t state) {
 
 }  // namespace
 
-void mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0, volatile uint32_t* frame1) {
+void mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0, volatile uint32_t* frame1,
+                const mpeg_display& display) {
     mpeg_frame_buffer fbuf[MPEG_POOL_SLOTS] = {};
 
     const byte_block buffer(static_cast<unsigned char*>(mpeg_calloc(buffer_size)));
@@ -192,6 +193,7 @@ void mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0, volatile
     p.pFrame_xRGB = pFrame_xRGB.get();
     p.frame0 = frame0;
     p.frame1 = frame1;
+    p.display = &display;
     p.nActiveFrame = 0;
     p.bShowInfo = true;
 

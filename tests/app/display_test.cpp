@@ -63,6 +63,23 @@ TEST(Display, FrameSelectIsOneStore) {
     EXPECT_EQ(bus.log, (std::vector<bus_access>{W(0xFF20010C, 1)}));
 }
 
+TEST(Display, TheDecodeLoopsDisplayStepsTheWindowAndSelectsTheFrame) {
+    display_bus bus;
+    const motion_state before = MPEG_MoveState();
+    vip_display.move(vip_display.ctx);
+    const motion_state after = MPEG_MoveState();
+    vip_display.select_frame(vip_display.ctx, 1);
+    vip_display.select_frame(vip_display.ctx, 0);
+    EXPECT_NE(after.x, before.x);
+    const std::vector<bus_access> want = {W(0xFF200000, 0),
+                                          W(0xFF200014, static_cast<uint32_t>(after.x)),
+                                          W(0xFF200018, static_cast<uint32_t>(after.y)),
+                                          W(0xFF200000, 1),
+                                          W(0xFF20010C, 1),
+                                          W(0xFF20010C, 0)};
+    EXPECT_EQ(bus.log, want);
+}
+
 TEST(Display, LayerMoveIsFourStores) {
     display_bus bus;
     VIP_MIX_Move(2, 635, 55);

@@ -48,6 +48,7 @@ TEST_F(AllocFailure, ReturnsWhenWorkingBuffersCannotBeHad) {
         EXPECT_EQ(run.out, std::string(r.message) + r.message);
         EXPECT_EQ(run.err, "");
         EXPECT_TRUE(run.log.empty());
+        EXPECT_EQ(run.display, "");
     }
 }
 

@@ -73,6 +73,7 @@ TEST(EmptyStream, EndsThePassWithoutOutputOrBusAccess) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.log.empty());
+    EXPECT_EQ(run.display, "");
 }
 
 TEST(TruncatedStream, ShowsThePicturesBeforeTheCutInOrder) {

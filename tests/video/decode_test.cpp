@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main.h"
 #include "tests/video/harness.h"
 #include "tests/video/reference.h"
 
@@ -71,20 +70,12 @@ TEST_P(CleanStream, AlternatesFrameBuffersAndStepsTheWindowOncePerPicture) {
         EXPECT_EQ(run.selects[i], (i % per_pass) % 2)
             << "select " << i << ": every pass starts at frame 0";
 
-    // Per picture, in this order: the window step (4 mixer stores), then the
-    // frame select. Nothing else touches the bus.
-    ASSERT_EQ(run.log.size(), run.selects.size() * 5);
-    for (size_t i = 0; i < run.selects.size(); ++i) {
-        const bus_access* a = &run.log[i * 5];
-        EXPECT_EQ(a[0], W(MIX_CONTROL, 0));
-        EXPECT_EQ(a[1].addr, MIX_LAYER2_X);
-        EXPECT_EQ(a[2].addr, MIX_LAYER2_Y);
-        EXPECT_EQ(a[3], W(MIX_CONTROL, 1));
-        EXPECT_EQ(a[4], W(FR_ACTIVE_FRAME, run.selects[i]));
-    }
-    const motion_state now = MPEG_MoveState();
-    EXPECT_EQ(run.log[run.log.size() - 4].value, static_cast<uint32_t>(now.x));
-    EXPECT_EQ(run.log[run.log.size() - 3].value, static_cast<uint32_t>(now.y));
+    // Per picture, in this order: the window step, then the frame select.
+    // The loop itself touches no register.
+    std::string want;
+    for (uint32_t select : run.selects) want += std::string("M") + char('0' + select);
+    EXPECT_EQ(run.display, want);
+    EXPECT_TRUE(run.log.empty());
 }
 
 TEST_P(CleanStream, PrintsTheSequenceLineThenThreeLinesPerPicture) {

@@ -1,6 +1,7 @@
 #pragma once
-// Runs the decode loop in-process on a recording bus, with the two frame
-// buffers in ordinary memory, and keeps what the frame reader would show.
+// Runs the decode loop in-process on a recording display, with the two frame
+// buffers in ordinary memory, and keeps what the frame reader would show. A
+// recording bus stays installed to catch any register access the loop makes.
 
 #include <cstdint>
 #include <string>
@@ -9,15 +10,11 @@
 #include "tests/support/recording_bus.h"
 #include "tests/video/reference.h"
 
-inline constexpr uint32_t MIX_CONTROL = 0xFF200000;
-inline constexpr uint32_t MIX_LAYER2_X = 0xFF200014;
-inline constexpr uint32_t MIX_LAYER2_Y = 0xFF200018;
-inline constexpr uint32_t FR_ACTIVE_FRAME = 0xFF20010C;
-
 struct decode_run {
     std::string out;                // standard output of the pass(es)
     std::string err;                // standard error
-    std::vector<bus_access> log;    // every register access
+    std::vector<bus_access> log;    // every register access (the loop makes none)
+    std::string display;            // display calls in order: 'M' window step, '0'/'1' select
     std::vector<uint32_t> selects;  // frame selects, in order
     std::vector<picture> shown;     // the selected buffer at each select
 };
