@@ -13,6 +13,7 @@
 
 extern "C" int fuzz_wav_one_input(const uint8_t* data, size_t size);
 extern "C" int fuzz_mp3_one_input(const uint8_t* data, size_t size);
+extern "C" int fuzz_video_one_input(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -24,6 +25,7 @@ struct target {
 constexpr target kTargets[] = {
     {"fuzz_wav", fuzz_wav_one_input},
     {"fuzz_mp3", fuzz_mp3_one_input},
+    {"fuzz_video", fuzz_video_one_input},
 };
 
 std::vector<uint8_t> bytes_of(const std::filesystem::path& p) {
