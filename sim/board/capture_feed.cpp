@@ -50,7 +50,11 @@ void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
     char name[32];
     snprintf(name, sizeof name, "/snap/%06llu.png", static_cast<unsigned long long>(v.pictures));
     png_write(b.settings.out + name, v.scratch);
-    v.snaps.push_back({v.pictures, t_ns, shrink(v.scratch, THUMB_FACTOR)});
+    ++v.snapshots;
+    if (contact_wants_next(v.contact))
+        contact_add(v.contact, {v.pictures, t_ns, shrink(v.scratch, THUMB_FACTOR)});
+    else
+        contact_add(v.contact, {});
 }
 
 }  // namespace

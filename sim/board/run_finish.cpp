@@ -41,7 +41,8 @@ void finish_audio(virtual_board& b, run_end end, int64_t t_end) {
 void finish_video(virtual_board& b) {
     video_side& v = b.video;
     v.frames_file.reset();
-    if (!v.snaps.empty()) png_write(b.settings.out + "/contact.png", contact_sheet(v.snaps));
+    if (!v.contact.kept.empty())
+        png_write(b.settings.out + "/contact.png", contact_sheet(v.contact.kept));
 }
 
 run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_end) {
@@ -60,7 +61,7 @@ run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_
     s.exit_status = exit_status;
     s.pace = b.settings.pace == board_pace::fast ? "fast" : "realtime";
     s.wav_files = b.audio.wav.names;
-    s.snapshots = b.video.snaps.size();
+    s.snapshots = b.video.snapshots;
     return s;
 }
 

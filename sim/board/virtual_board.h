@@ -38,7 +38,8 @@ struct video_side {
     mixer mix;
     frame_reader fr;
     uint64_t pictures = 0;
-    std::vector<snapshot> snaps;
+    uint64_t snapshots = 0;  // PNG snapshots written
+    contact_thumbs contact;
     file_ptr frames_file;
     rgb_image scratch;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "sim/capture/font.h"
 
@@ -130,6 +131,23 @@ rgb_image contact_sheet(const std::vector<snapshot>& snaps) {
                   kCaptionScale, 0xF0, 0xF0, 0xF0);
     }
     return sheet;
+}
+
+bool contact_wants_next(const contact_thumbs& c) {
+    return c.offered % c.stride == 0;
+}
+
+void contact_add(contact_thumbs& c, snapshot&& s) {
+    const bool keep = contact_wants_next(c);
+    ++c.offered;
+    if (!keep) return;
+    c.kept.push_back(std::move(s));
+    if (c.kept.size() < CONTACT_MAX) return;
+    // Full: keep the snapshots taken at multiples of twice the stride.
+    size_t n = 0;
+    for (size_t i = 0; i < c.kept.size(); i += 2) c.kept[n++] = std::move(c.kept[i]);
+    c.kept.resize(n);
+    c.stride *= 2;
 }
 
 }  // namespace sim

@@ -30,6 +30,24 @@ inline constexpr int CONTACT_COLUMNS = 6;
 inline constexpr int THUMB_FACTOR = 6;  // 1920x1080 -> 320x180
 
 rgb_image contact_sheet(const std::vector<snapshot>& snaps);
+
+// The snapshots a contact sheet shows: every one while there are at most
+// CONTACT_MAX, then evenly thinned (every second one dropped, and from then
+// on only every 2nd, 4th, ... snapshot taken), so that a long run's sheet
+// and memory stay bounded while still spanning the whole run.
+inline constexpr size_t CONTACT_MAX = 60;
+
+struct contact_thumbs {
+    std::vector<snapshot> kept;
+    uint64_t offered = 0;  // snapshots taken so far
+    uint64_t stride = 1;   // only every stride-th snapshot is kept
+};
+
+// Whether the next snapshot will be kept: its thumbnail is only worth
+// making then.
+bool contact_wants_next(const contact_thumbs& c);
+// Counts the next snapshot, keeping it when contact_wants_next said so.
+void contact_add(contact_thumbs& c, snapshot&& s);
 std::string snapshot_caption(uint64_t picture, int64_t t_ns);
 
 }  // namespace sim

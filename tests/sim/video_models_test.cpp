@@ -176,3 +176,27 @@ TEST(ContactSheet, LaysOutThumbnailsWithCaptions) {
         for (int x = 8; x < 8 + 32; ++x) bright += px(sheet, x, y)[0] > 0xE0;
     EXPECT_GT(bright, 10);
 }
+
+TEST(ContactSheet, LongRunsKeepABoundedEvenSpreadOfSnapshots) {
+    contact_thumbs c;
+    std::vector<uint64_t> made;  // thumbnails actually asked for
+    for (uint64_t k = 0; k < 1000; ++k) {
+        if (contact_wants_next(c)) made.push_back(k);
+        contact_add(c, {k, 0, {}});
+        ASSERT_LT(c.kept.size(), CONTACT_MAX);
+    }
+    // Every kept snapshot is one step of the final stride from the last,
+    // starting with the run's first.
+    ASSERT_FALSE(c.kept.empty());
+    EXPECT_EQ(c.kept.front().picture, 0u);
+    for (size_t i = 1; i < c.kept.size(); ++i)
+        EXPECT_EQ(c.kept[i].picture - c.kept[i - 1].picture, c.stride);
+    EXPECT_GE(c.kept.size(), CONTACT_MAX / 2 - 1);
+    EXPECT_GT(c.kept.back().picture + c.stride, 1000 - c.stride);
+    // Thumbnails are only made for snapshots that may be kept.
+    EXPECT_LT(made.size(), 200u);
+    // A short run keeps every snapshot.
+    contact_thumbs s;
+    for (uint64_t k = 0; k < CONTACT_MAX - 1; ++k) contact_add(s, {k, 0, {}});
+    EXPECT_EQ(s.kept.size(), CONTACT_MAX - 1);
+}
