@@ -52,7 +52,7 @@ void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
     png_write(b.settings.out + name, v.scratch);
     ++v.snapshots;
     if (contact_wants_next(v.contact))
-        contact_add(v.contact, {v.pictures, t_ns, shrink(v.scratch, THUMB_FACTOR)});
+        contact_add(v.contact, {v.pictures, t_ns, shrink(v.scratch, THUMB_FACTOR), {}});
     else
         contact_add(v.contact, {});
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include <zlib.h>
+
 #include "sim/capture/font.h"
 
 namespace sim {
@@ -113,6 +115,34 @@ std::string snapshot_caption(uint64_t picture, int64_t t_ns) {
     return text;
 }
 
+namespace {
+
+void pack(snapshot& s) {
+    const std::vector<uint8_t>& rgb = s.thumb.rgb;
+    if (rgb.empty()) return;
+    uLongf size = compressBound(uLong(rgb.size()));
+    s.packed.resize(size);
+    if (compress2(s.packed.data(), &size, rgb.data(), uLong(rgb.size()), 1) != Z_OK) {
+        s.packed.clear();
+        return;
+    }
+    s.packed.resize(size);
+    s.packed.shrink_to_fit();
+    s.thumb.rgb = {};
+}
+
+rgb_image unpacked(const snapshot& s) {
+    if (s.packed.empty()) return s.thumb;
+    rgb_image t{s.thumb.width, s.thumb.height, {}};
+    t.rgb.resize(size_t(t.width) * size_t(t.height) * 3);
+    uLongf size = uLongf(t.rgb.size());
+    if (uncompress(t.rgb.data(), &size, s.packed.data(), uLong(s.packed.size())) != Z_OK)
+        t.rgb.assign(t.rgb.size(), 0);
+    return t;
+}
+
+}  // namespace
+
 rgb_image contact_sheet(const std::vector<snapshot>& snaps) {
     rgb_image sheet;
     if (snaps.empty()) return sheet;
@@ -126,7 +156,7 @@ rgb_image contact_sheet(const std::vector<snapshot>& snaps) {
     for (size_t i = 0; i < snaps.size(); ++i) {
         const int x = kGap + int(i % size_t(columns)) * cell_w;
         const int y = kGap + int(i / size_t(columns)) * cell_h;
-        blit(sheet, snaps[i].thumb, x, y);
+        blit(sheet, unpacked(snaps[i]), x, y);
         draw_text(sheet, x + 2, y + th + 5, snapshot_caption(snaps[i].picture, snaps[i].t_ns),
                   kCaptionScale, 0xF0, 0xF0, 0xF0);
     }
@@ -141,6 +171,7 @@ void contact_add(contact_thumbs& c, snapshot&& s) {
     const bool keep = contact_wants_next(c);
     ++c.offered;
     if (!keep) return;
+    pack(s);
     c.kept.push_back(std::move(s));
     if (c.kept.size() < CONTACT_MAX) return;
     // Full: keep the snapshots taken at multiples of twice the stride.

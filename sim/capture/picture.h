@@ -24,6 +24,9 @@ struct snapshot {
     uint64_t picture;
     int64_t t_ns;
     rgb_image thumb;
+    // While it waits for the sheet, a kept thumbnail's pixels are held
+    // deflated here (a mixer picture is mostly flat) and `thumb.rgb` is empty.
+    std::vector<uint8_t> packed;
 };
 
 inline constexpr int CONTACT_COLUMNS = 6;

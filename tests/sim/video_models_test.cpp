@@ -162,7 +162,7 @@ TEST(ContactSheet, LaysOutThumbnailsWithCaptions) {
         t.width = 32;
         t.height = 18;
         t.rgb.assign(32 * 18 * 3, uint8_t(200));
-        snaps.push_back({uint64_t(25 * (i + 1)), int64_t(i) * 1000000000, t});
+        snaps.push_back({uint64_t(25 * (i + 1)), int64_t(i) * 1000000000, t, {}});
     }
     const rgb_image sheet = contact_sheet(snaps);
     EXPECT_EQ(sheet.width, 8 + CONTACT_COLUMNS * (32 + 8));
@@ -182,7 +182,7 @@ TEST(ContactSheet, LongRunsKeepABoundedEvenSpreadOfSnapshots) {
     std::vector<uint64_t> made;  // thumbnails actually asked for
     for (uint64_t k = 0; k < 1000; ++k) {
         if (contact_wants_next(c)) made.push_back(k);
-        contact_add(c, {k, 0, {}});
+        contact_add(c, {k, 0, {}, {}});
         ASSERT_LT(c.kept.size(), CONTACT_MAX);
     }
     // Every kept snapshot is one step of the final stride from the last,
@@ -197,6 +197,18 @@ TEST(ContactSheet, LongRunsKeepABoundedEvenSpreadOfSnapshots) {
     EXPECT_LT(made.size(), 200u);
     // A short run keeps every snapshot.
     contact_thumbs s;
-    for (uint64_t k = 0; k < CONTACT_MAX - 1; ++k) contact_add(s, {k, 0, {}});
+    for (uint64_t k = 0; k < CONTACT_MAX - 1; ++k) contact_add(s, {k, 0, {}, {}});
     EXPECT_EQ(s.kept.size(), CONTACT_MAX - 1);
+}
+
+TEST(ContactSheet, KeptThumbnailsAreHeldPackedAndDrawnUnchanged) {
+    rgb_image t{32, 18, {}};
+    for (int i = 0; i < 32 * 18 * 3; ++i) t.rgb.push_back(uint8_t(i * 7));
+    const std::vector<snapshot> plain{{25, 0, t, {}}};
+    contact_thumbs c;
+    contact_add(c, {25, 0, t, {}});
+    ASSERT_EQ(c.kept.size(), 1u);
+    EXPECT_TRUE(c.kept[0].thumb.rgb.empty());
+    EXPECT_FALSE(c.kept[0].packed.empty());
+    EXPECT_EQ(contact_sheet(c.kept).rgb, contact_sheet(plain).rgb);
 }
