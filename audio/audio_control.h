@@ -3,18 +3,10 @@
 
 #include <cstdint>
 
+#include "hw/codec_regs.h"  // the sample-rate codes
+
 extern volatile uint32_t* audio_addr;
 extern volatile uint32_t* oc_i2c_audio_addr;
-
-enum AUDIO_SAMPLE_RATE {
-    RATE_ADC48K_DAC48K = 0,
-    RATE_ADC48K_DAC8K = 1,
-    RATE_ADC8K_DAC48K = 2,
-    RATE_ADC8K_DAC8K = 3,
-    RATE_ADC32K_DAC32K = 4,
-    RATE_ADC96K_DAC96K = 5,
-    RATE_ADC44K1_DAC44K1 = 6,
-};
 
 enum DEEMPHASIS_TYPE {
     DEEMPHASIS_NONE = 0,

@@ -10,26 +10,9 @@
 
 namespace {
 
-// Codec register numbers.
-constexpr int CODEC_LEFT_LINE_IN = 0;
-constexpr int CODEC_RIGHT_LINE_IN = 1;
-constexpr int CODEC_LEFT_LINE_OUT = 2;
-constexpr int CODEC_RIGHT_LINE_OUT = 3;
-constexpr int CODEC_ANALOG_PATH = 4;
-constexpr int CODEC_DIGITAL_PATH = 5;
-constexpr int CODEC_SAMPLING = 8;
-constexpr int CODEC_ACTIVE = 9;
-
-// Analogue path: every value has 0x10 set; the base 0x14 selects the
-// microphone with boost, mute, bypass and side tone off.
-constexpr int ANALOG_BASE = 0x14;
-
-// Digital path bits.
-constexpr int DIGITAL_ADC_HPF_OFF = 0x01;
-constexpr int DIGITAL_DAC_SOFT_MUTE = 0x08;
-
-constexpr int LINE_IN_MUTE = 0x80;
-constexpr int LINE_IN_DEFAULT_VOL = 0x17;
+// Analogue path: every value selects the DAC; the base also selects the
+// microphone, with boost, mute, bypass and side tone off.
+constexpr unsigned ANALOG_BASE = CODEC_ANALOG_DAC_SELECT | CODEC_ANALOG_INPUT_MIC;
 
 // Between codec steps: the codec is given time to settle.
 constexpr unsigned STEP_PAUSE_US = 10000;
@@ -38,18 +21,24 @@ const char* result_text(int bSuccess) {
     return bSuccess ? "success" : "fail";
 }
 
-// Register 8 values for codes 0..6: the rate field plus 0x02, which is in
-// every value.
-constexpr int sample_rate_reg[] = {0x02, 0x06, 0x0A, 0x0E, 0x1A, 0x1E, 0x22};
-
 struct codec_row {
-    int reg;
+    unsigned reg;
     int value;
 };
 
 constexpr codec_row init_rows[] = {
-    {15, 0x00}, {9, 0x00}, {0, 0x17}, {1, 0x17}, {2, 0x5B}, {3, 0x5B},
-    {4, 0x3D},  {5, 0x00}, {6, 0x00}, {7, 0x42}, {8, 0x02}, {9, 0x01},
+    {CODEC_RESET, 0x00},
+    {CODEC_ACTIVE, 0x00},
+    {CODEC_LEFT_LINE_IN, CODEC_LINE_IN_0DB},
+    {CODEC_RIGHT_LINE_IN, CODEC_LINE_IN_0DB},
+    {CODEC_LEFT_LINE_OUT, 0x5B},
+    {CODEC_RIGHT_LINE_OUT, 0x5B},
+    {CODEC_ANALOG_PATH, 0x3D},
+    {CODEC_DIGITAL_PATH, 0x00},
+    {CODEC_POWER_DOWN, 0x00},
+    {CODEC_INTERFACE_FORMAT, 0x42},
+    {CODEC_SAMPLING, CODEC_RATES[RATE_ADC48K_DAC48K].sampling},
+    {CODEC_ACTIVE, CODEC_ACTIVE_ON},
 };
 constexpr size_t init_rows_count = sizeof init_rows / sizeof init_rows[0];
 
@@ -92,20 +81,21 @@ int init_audio() {
 }
 
 int AUDIO_InterfaceActive(int bActive) {
-    int bSuccess = oc_i2c_audio_wr_reg(CODEC_ACTIVE, bActive ? 0x01 : 0x00);
+    int bSuccess = oc_i2c_audio_wr_reg(CODEC_ACTIVE, bActive ? CODEC_ACTIVE_ON : 0x00);
     puts("[AUDIO] AUDIO_InterfaceActive...\r");
     return bSuccess;
 }
 
 int AUDIO_MicBoost(int bBoost) {
-    int bSuccess =
-        oc_i2c_audio_wr_reg(CODEC_ANALOG_PATH, bBoost ? ANALOG_BASE | 0x01 : ANALOG_BASE);
+    int bSuccess = oc_i2c_audio_wr_reg(CODEC_ANALOG_PATH,
+                                       bBoost ? ANALOG_BASE | CODEC_ANALOG_MIC_BOOST : ANALOG_BASE);
     puts("[AUDIO] AUDIO_MicBoost...\r");
     return bSuccess;
 }
 
 int AUDIO_MicMute(int bMute) {
-    int bSuccess = oc_i2c_audio_wr_reg(CODEC_ANALOG_PATH, bMute ? ANALOG_BASE | 0x02 : ANALOG_BASE);
+    int bSuccess = oc_i2c_audio_wr_reg(CODEC_ANALOG_PATH,
+                                       bMute ? ANALOG_BASE | CODEC_ANALOG_MIC_MUTE : ANALOG_BASE);
     puts("[AUDIO] AUDIO_MicMute...\r");
     return bSuccess;
 }
@@ -113,37 +103,41 @@ int AUDIO_MicMute(int bMute) {
 // Clearing the select bit chooses the line input.
 int AUDIO_SetInputSource(int InputSource) {
     int bSuccess = oc_i2c_audio_wr_reg(
-        CODEC_ANALOG_PATH, InputSource == SOURCE_MIC ? ANALOG_BASE : ANALOG_BASE & ~0x04);
+        CODEC_ANALOG_PATH,
+        InputSource == SOURCE_MIC ? ANALOG_BASE : ANALOG_BASE & ~CODEC_ANALOG_INPUT_MIC);
     puts("[AUDIO] AUDIO_SetInputSource...\r");
     return bSuccess;
 }
 
 int AUDIO_EnableByPass(int bEnable) {
-    return oc_i2c_audio_wr_reg(CODEC_ANALOG_PATH, bEnable ? ANALOG_BASE | 0x08 : ANALOG_BASE);
+    return oc_i2c_audio_wr_reg(CODEC_ANALOG_PATH,
+                               bEnable ? ANALOG_BASE | CODEC_ANALOG_BYPASS : ANALOG_BASE);
 }
 
 int AUDIO_EnableSiteTone(int bEnable) {
-    return oc_i2c_audio_wr_reg(CODEC_ANALOG_PATH, bEnable ? ANALOG_BASE | 0x20 : ANALOG_BASE);
+    return oc_i2c_audio_wr_reg(CODEC_ANALOG_PATH,
+                               bEnable ? ANALOG_BASE | CODEC_ANALOG_SIDETONE : ANALOG_BASE);
 }
 
 // The codec's bit turns the filter off, so enabling writes it clear.
 int AUDIO_AdcEnableHighPassFilter(int bEnable) {
-    int bSuccess = oc_i2c_audio_wr_reg(CODEC_DIGITAL_PATH, bEnable ? 0x00 : DIGITAL_ADC_HPF_OFF);
+    int bSuccess =
+        oc_i2c_audio_wr_reg(CODEC_DIGITAL_PATH, bEnable ? 0x00 : CODEC_DIGITAL_ADC_HPF_OFF);
     puts("[AUDIO] AUDIO_AdcEnableHighPassFilter...\r");
     return bSuccess;
 }
 
 int AUDIO_DacDeemphasisControl(int deemphasis_type) {
-    int data = 0x00;
+    unsigned data = 0x00;
     switch (deemphasis_type) {
         case DEEMPHASIS_48K:
-            data = 0x06;
+            data = CODEC_DIGITAL_DEEMPH_48K;
             break;
         case DEEMPHASIS_44K1:
-            data = 0x04;
+            data = CODEC_DIGITAL_DEEMPH_44K1;
             break;
         case DEEMPHASIS_32K:
-            data = 0x02;
+            data = CODEC_DIGITAL_DEEMPH_32K;
             break;
         default:
             data = 0x00;
@@ -155,23 +149,24 @@ int AUDIO_DacDeemphasisControl(int deemphasis_type) {
 }
 
 int AUDIO_DacEnableSoftMute(int bEnable) {
-    int bSuccess = oc_i2c_audio_wr_reg(CODEC_DIGITAL_PATH, bEnable ? DIGITAL_DAC_SOFT_MUTE : 0x00);
+    int bSuccess =
+        oc_i2c_audio_wr_reg(CODEC_DIGITAL_PATH, bEnable ? CODEC_DIGITAL_DAC_SOFT_MUTE : 0x00);
     puts("[AUDIO] AUDIO_DacEnableSoftMute...\r");
     return bSuccess;
 }
 
 // Codes outside the table fall back to the value of code 0.
 int AUDIO_SetSampleRate(int SampleRate) {
-    int data = sample_rate_reg[RATE_ADC48K_DAC48K];
+    unsigned data = CODEC_RATES[RATE_ADC48K_DAC48K].sampling;
     if (SampleRate >= RATE_ADC48K_DAC48K && SampleRate <= RATE_ADC44K1_DAC44K1)
-        data = sample_rate_reg[SampleRate];
+        data = CODEC_RATES[static_cast<size_t>(SampleRate)].sampling;
     int bSuccess = oc_i2c_audio_wr_reg(CODEC_SAMPLING, data);
     puts("[AUDIO] AUDIO_SetSampleRate...\r");
     return bSuccess;
 }
 
 int AUDIO_LineInMute(int bMute) {
-    const int data = bMute ? LINE_IN_MUTE | LINE_IN_DEFAULT_VOL : LINE_IN_DEFAULT_VOL;
+    const unsigned data = bMute ? CODEC_LINE_IN_MUTE | CODEC_LINE_IN_0DB : CODEC_LINE_IN_0DB;
     int bSuccess = oc_i2c_audio_wr_reg(CODEC_LEFT_LINE_IN, data);
     puts("[AUDIO] AUDIO_LineInMute...\r");
     if (bSuccess) bSuccess = oc_i2c_audio_wr_reg(CODEC_RIGHT_LINE_IN, data);
@@ -181,17 +176,19 @@ int AUDIO_LineInMute(int bMute) {
 
 // Only the volume field is written: this also clears the line-in mute bit.
 int AUDIO_SetLineInVol(int l_vol, int r_vol) {
-    int bSuccess = oc_i2c_audio_wr_reg(CODEC_LEFT_LINE_IN, l_vol & 0x3F);
+    int bSuccess = oc_i2c_audio_wr_reg(CODEC_LEFT_LINE_IN, l_vol & CODEC_LINE_IN_VOL_MASK);
     hw_usleep(STEP_PAUSE_US);
-    if (bSuccess) bSuccess = oc_i2c_audio_wr_reg(CODEC_RIGHT_LINE_IN, r_vol & 0x3F);
+    if (bSuccess)
+        bSuccess = oc_i2c_audio_wr_reg(CODEC_RIGHT_LINE_IN, r_vol & CODEC_LINE_IN_VOL_MASK);
     printf("[AUDIO] set Line-In vol(%d,%d) %s\r\n", l_vol, r_vol, result_text(bSuccess));
     return bSuccess;
 }
 
 int AUDIO_SetLineOutVol(int l_vol, int r_vol) {
-    int bSuccess = oc_i2c_audio_wr_reg(CODEC_LEFT_LINE_OUT, l_vol & 0x7F);
+    int bSuccess = oc_i2c_audio_wr_reg(CODEC_LEFT_LINE_OUT, l_vol & CODEC_LINE_OUT_VOL_MASK);
     hw_usleep(STEP_PAUSE_US);
-    if (bSuccess) bSuccess = oc_i2c_audio_wr_reg(CODEC_RIGHT_LINE_OUT, r_vol & 0x7F);
+    if (bSuccess)
+        bSuccess = oc_i2c_audio_wr_reg(CODEC_RIGHT_LINE_OUT, r_vol & CODEC_LINE_OUT_VOL_MASK);
     printf("[AUDIO] set Line-Out vol(%x,%x) %s\r\n", static_cast<unsigned>(l_vol),
            static_cast<unsigned>(r_vol), result_text(bSuccess));
     return bSuccess;

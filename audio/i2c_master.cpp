@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "audio/audio_control.h"
+#include "hw/codec_regs.h"
 #include "hw/i2c_regs.h"
 #include "hw/reg.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 // I2C master register words (block at 0xFF200220); the low 8 bits carry meaning.
+// The codec's bus address is in hw/codec_regs.h.
 
 inline constexpr unsigned I2C_PRESCALE_LO = 0;
 inline constexpr unsigned I2C_PRESCALE_HI = 1;
@@ -18,7 +19,3 @@ inline constexpr unsigned I2C_CMD_NACK = 0x08;
 
 inline constexpr unsigned I2C_SR_TIP = 0x02;     // transfer in progress
 inline constexpr unsigned I2C_SR_RXNACK = 0x80;  // no acknowledge from the device
-
-inline constexpr unsigned CODEC_I2C_ADDR = 0x1A;  // 7-bit
-inline constexpr unsigned CODEC_I2C_WRITE = 0x34;
-inline constexpr unsigned CODEC_I2C_READ = 0x35;

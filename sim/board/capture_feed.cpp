@@ -83,7 +83,7 @@ void update_dac(virtual_board& b, int64_t now) {
 
 void codec_written(virtual_board& b, const codec_write& w, int64_t now) {
     event_codec_write(b.events, now, w.reg, w.value);
-    if (w.reg == CODEC_REG_SAMPLING && !codec_dac_rate(w.value).known)
+    if (w.reg == CODEC_SAMPLING && !codec_dac_rate(w.value).known)
         event_codec_warning(
             b.events, now, w.reg, w.value,
             "sampling control value not in the rate table; the DAC plays at 48000 Hz");

@@ -8,15 +8,6 @@ namespace {
 constexpr std::array<uint16_t, 10> kResetValues = {0x097, 0x097, 0x079, 0x079, 0x00A,
                                                    0x008, 0x09F, 0x00A, 0x000, 0x000};
 
-struct rate_entry {
-    uint16_t sampling_control;
-    uint32_t hz;
-};
-// DAC rate by sampling-control value (the ADC half of the value does not
-// change what the DAC plays).
-constexpr rate_entry kRates[] = {{0x02, 48000}, {0x06, 8000},  {0x0A, 48000}, {0x0E, 8000},
-                                 {0x1A, 32000}, {0x1E, 96000}, {0x22, 44100}};
-
 }  // namespace
 
 void codec_reset(codec& c) {
@@ -28,8 +19,8 @@ void codec_reset(codec& c) {
 
 void codec_write_register(codec& c, unsigned reg, uint16_t value) {
     reg &= CODEC_REGISTERS - 1;
-    value &= 0x1FF;
-    if (reg == CODEC_REG_RESET) {
+    value &= CODEC_VALUE_MASK;
+    if (reg == CODEC_RESET) {
         const int phase = c.write_phase;
         const uint8_t pointer = c.pointer;
         codec_reset(c);
@@ -68,17 +59,18 @@ uint8_t codec_i2c_read(codec& c) {
 }
 
 dac_rate codec_dac_rate(uint16_t sampling_control) {
-    for (const auto& r : kRates)
-        if (r.sampling_control == sampling_control) return {r.hz, true};
-    return {48000, false};
+    // The ADC half of the value does not change what the DAC plays.
+    for (const auto& r : CODEC_RATES)
+        if (r.sampling == sampling_control) return {r.dac_hz, true};
+    return {CODEC_RATES[RATE_ADC48K_DAC48K].dac_hz, false};
 }
 
 dac_rate codec_dac_rate(const codec& c) {
-    return codec_dac_rate(c.regs[CODEC_REG_SAMPLING]);
+    return codec_dac_rate(c.regs[CODEC_SAMPLING]);
 }
 
 bool codec_active(const codec& c) {
-    return (c.regs[CODEC_REG_ACTIVE] & 1) != 0;
+    return (c.regs[CODEC_ACTIVE] & CODEC_ACTIVE_ON) != 0;
 }
 
 }  // namespace sim

@@ -8,12 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace sim {
+#include "hw/codec_regs.h"
 
-inline constexpr unsigned CODEC_REGISTERS = 128;
-inline constexpr unsigned CODEC_REG_SAMPLING = 8;
-inline constexpr unsigned CODEC_REG_ACTIVE = 9;
-inline constexpr unsigned CODEC_REG_RESET = 15;
+namespace sim {
 
 struct codec {
     std::array<uint16_t, CODEC_REGISTERS> regs{};

@@ -12,7 +12,7 @@ namespace sim {
 
 struct i2c_bus {
     codec* device = nullptr;
-    uint8_t device_address = 0x1A;
+    uint8_t device_address = CODEC_I2C_ADDR;
     uint64_t nack_from = 0;  // 0: always acknowledge
     uint64_t nack_once = 0;  // this byte alone is not acknowledged; 0: none
     bool held = false;       // between a start and a stop

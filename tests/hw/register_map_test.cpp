@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include "hw/codec_regs.h"
 #include "hw/fifo_regs.h"
 #include "hw/frame_reader_regs.h"
 #include "hw/i2c_regs.h"
@@ -43,6 +46,69 @@ TEST(RegisterMap, AudioWords) {
     EXPECT_EQ(4 * I2C_CMD_SR, 0x10u);
     EXPECT_EQ(I2C_CMD_START | I2C_CMD_WRITE, 0x90u);
     EXPECT_EQ(I2C_CMD_READ | I2C_CMD_NACK, 0x28u);
+}
+
+TEST(RegisterMap, CodecAddressAndRegisters) {
+    EXPECT_EQ(CODEC_I2C_ADDR, 0x1Au);
+    EXPECT_EQ(CODEC_I2C_WRITE, 0x34u);
+    EXPECT_EQ(CODEC_I2C_READ, 0x35u);
     EXPECT_EQ(CODEC_I2C_ADDR << 1, CODEC_I2C_WRITE);
     EXPECT_EQ(CODEC_I2C_WRITE | 1, CODEC_I2C_READ);
+    EXPECT_EQ(CODEC_REGISTERS, 128u);
+    EXPECT_EQ(CODEC_VALUE_MASK, 0x1FFu);
+
+    const unsigned regs[] = {
+        CODEC_LEFT_LINE_IN, CODEC_RIGHT_LINE_IN, CODEC_LEFT_LINE_OUT, CODEC_RIGHT_LINE_OUT,
+        CODEC_ANALOG_PATH,  CODEC_DIGITAL_PATH,  CODEC_POWER_DOWN,    CODEC_INTERFACE_FORMAT,
+        CODEC_SAMPLING,     CODEC_ACTIVE,        CODEC_RESET};
+    const unsigned want[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15};
+    for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(regs[i], want[i]) << i;
+    for (unsigned r = 0; r < 128; ++r) EXPECT_EQ(codec_register_exists(r), r <= 9 || r == 15) << r;
+}
+
+TEST(RegisterMap, CodecFields) {
+    EXPECT_EQ(CODEC_LINE_IN_VOL_MASK, 0x3Fu);
+    EXPECT_EQ(CODEC_LINE_IN_MUTE, 0x80u);
+    EXPECT_EQ(CODEC_LINE_IN_0DB, 0x17u);
+    EXPECT_EQ(CODEC_LINE_OUT_VOL_MASK, 0x7Fu);
+    EXPECT_EQ(CODEC_ANALOG_MIC_BOOST, 0x01u);
+    EXPECT_EQ(CODEC_ANALOG_MIC_MUTE, 0x02u);
+    EXPECT_EQ(CODEC_ANALOG_INPUT_MIC, 0x04u);
+    EXPECT_EQ(CODEC_ANALOG_BYPASS, 0x08u);
+    EXPECT_EQ(CODEC_ANALOG_DAC_SELECT, 0x10u);
+    EXPECT_EQ(CODEC_ANALOG_SIDETONE, 0x20u);
+    EXPECT_EQ(CODEC_DIGITAL_ADC_HPF_OFF, 0x01u);
+    EXPECT_EQ(CODEC_DIGITAL_DEEMPH_32K, 0x02u);
+    EXPECT_EQ(CODEC_DIGITAL_DEEMPH_44K1, 0x04u);
+    EXPECT_EQ(CODEC_DIGITAL_DEEMPH_48K, 0x06u);
+    EXPECT_EQ(CODEC_DIGITAL_DAC_SOFT_MUTE, 0x08u);
+    EXPECT_EQ(CODEC_ACTIVE_ON, 0x01u);
+}
+
+TEST(RegisterMap, CodecRates) {
+    struct row {
+        int code;
+        unsigned sampling;
+        unsigned field;
+        uint32_t adc_hz, dac_hz;
+    };
+    const row rows[] = {
+        {RATE_ADC48K_DAC48K, 0x02, 0x00, 48000, 48000},
+        {RATE_ADC48K_DAC8K, 0x06, 0x04, 48000, 8000},
+        {RATE_ADC8K_DAC48K, 0x0A, 0x08, 8000, 48000},
+        {RATE_ADC8K_DAC8K, 0x0E, 0x0C, 8000, 8000},
+        {RATE_ADC32K_DAC32K, 0x1A, 0x18, 32000, 32000},
+        {RATE_ADC96K_DAC96K, 0x1E, 0x1C, 96000, 96000},
+        {RATE_ADC44K1_DAC44K1, 0x22, 0x20, 44100, 44100},
+    };
+    ASSERT_EQ(CODEC_RATES.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const row& r = rows[i];
+        EXPECT_EQ(r.code, int(i));
+        const codec_rate& c = CODEC_RATES[i];
+        EXPECT_EQ(c.sampling, r.sampling) << i;
+        EXPECT_EQ(c.sampling, r.field + 0x02) << i;
+        EXPECT_EQ(c.adc_hz, r.adc_hz) << i;
+        EXPECT_EQ(c.dac_hz, r.dac_hz) << i;
+    }
 }
