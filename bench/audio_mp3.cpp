@@ -16,8 +16,8 @@
 #include "audio/audio_control.h"
 #include "audio/mp3_frame_search.h"
 #include "audio/mp3f.h"
+#include "hw/board_select.h"
 #include "hw/bus.h"
-#include "sim/board/select_board.h"
 
 namespace {
 

@@ -59,6 +59,7 @@ void board_install(virtual_board& b) {
     installed.store(&b, std::memory_order_release);
     hw_install_memdev(&b.memdev_ops);
     hw_install_pause(&b.pause_ops);
+    hw_install_thread(&board_thread_ops);
     hw_install_bus(&b.bus_ops);
 }
 
@@ -66,6 +67,7 @@ void board_uninstall(virtual_board& b) {
     virtual_board* expected = &b;
     if (!installed.compare_exchange_strong(expected, nullptr)) return;
     hw_install_bus(nullptr);
+    hw_install_thread(nullptr);
     hw_install_pause(nullptr);
     hw_install_memdev(nullptr);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hw/thread.h"
 #include "sim/board/virtual_board.h"
 
 namespace sim {
@@ -34,6 +35,8 @@ int op_open(void* ctx, const char* path, int flags);
 void* op_mmap(void* ctx, void* addr, size_t length, int prot, int flags, int fd, off_t offset);
 int op_munmap(void* ctx, void* addr, size_t length);
 int op_close(void* ctx, int fd);
+// Thread creation and joining on the board (thread_wrap.cpp).
+extern const hw_thread_ops board_thread_ops;
 
 // Makes the capture folder (and its snap/) and removes what an earlier run
 // left there.

@@ -1,6 +1,6 @@
-// Choosing the board, and the services a program's run on the virtual board
-// needs: the end of the run by stop time or signal, and captures finished
-// when the program exits by itself.
+// The virtual-board module's entry points, and the services a program's run
+// on the virtual board needs: the end of the run by stop time or signal, and
+// captures finished when the program exits by itself.
 
 #include <signal.h>
 #include <time.h>
@@ -12,6 +12,7 @@
 
 #include "sim/board/run_end.h"
 #include "sim/board/select_board.h"
+#include "sim/board/settings_help.h"
 #include "sim/board/virtual_board.h"
 
 namespace sim {
@@ -19,12 +20,6 @@ namespace sim {
 namespace {
 
 virtual_board* program_board = nullptr;
-
-#if defined(__arm__)
-constexpr bool kArmBuild = true;
-#else
-constexpr bool kArmBuild = false;
-#endif
 
 void on_signal(int) {
     // Only what is async-signal-safe: the watcher does the rest.
@@ -107,26 +102,38 @@ void print_start_line(const board_settings& s) {
 
 }  // namespace sim
 
-void board_select() {
+// The module's only visible symbols: the static libraries behind it are
+// linked with --exclude-libs.
+extern "C" {
+
+const int float_virtual_board_abi = kBoardModuleAbi;
+
+int float_virtual_board_start(const char* value, int arm_build) {
     using namespace sim;
-    static bool selected = false;
-    if (selected) return;
-    selected = true;
+    static bool started = false;
+    if (started) return 0;
+    started = true;
 
-    const board_choice choice = parse_board_choice(getenv("FLOAT_BOARD"), kArmBuild);
-    if (choice.kind == board_kind::invalid) {
-        fprintf(stderr, "%s\n", choice.error.c_str());
-        exit(1);
+    const board_choice choice = parse_board_choice(value, arm_build != 0);
+    if (choice.kind != board_kind::virt) {
+        fprintf(stderr, "%s\n",
+                choice.error.empty() ? "FLOAT_BOARD: not the virtual board" : choice.error.c_str());
+        return 1;
     }
-    if (choice.kind == board_kind::hw) return;
-
     std::string error;
     virtual_board* b = board_create(choice.settings, &error);
     if (!b) {
         fprintf(stderr, "virtual board: %s\n", error.c_str());
-        exit(1);
+        return 1;
     }
     print_start_line(choice.settings);
     board_install(*b);
     start_services(*b);
+    return 0;
 }
+
+void float_virtual_board_help(FILE* out) {
+    sim::print_settings_help(out);
+}
+
+}  // extern "C"

@@ -1,8 +1,9 @@
 #pragma once
-// Chooses the board the program runs on, from FLOAT_BOARD, read once:
-//   hw                       the real board (the default on ARM builds)
-//   virtual[,key=value,...]  the virtual board (the default elsewhere)
-// Anything else prints a message on standard error and exits with status 1,
-// before any hardware is touched.
+// The virtual-board module's entry points (declared in hw/board_module.h):
+// the programs' loader calls them once FLOAT_BOARD has chosen `virtual`.
+//
+// float_virtual_board_start parses the settings, makes the board, hands it
+// the seam and starts the run's services: the end of the run by stop time
+// or signal, and captures finished when the program exits by itself.
 
-void board_select();
+#include "hw/board_module.h"

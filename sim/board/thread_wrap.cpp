@@ -1,6 +1,5 @@
-// Thread creation and joining as the virtual board sees them (the programs
-// are linked with --wrap=pthread_create,--wrap=pthread_join; on the real
-// board both pass straight through).
+// Thread creation and joining as the virtual board sees them, installed as
+// the seam's thread hook (hw/thread.h) while the board is installed.
 //
 // A new thread's board clock starts at its creator's time, which keeps fast
 // pacing deterministic; a thread waiting in pthread_join produces nothing,
@@ -10,11 +9,10 @@
 
 #include <cerrno>
 
-#include "sim/board/virtual_board.h"
+#include "hw/thread.h"
+#include "sim/board/board_parts.h"
 
-extern "C" int __real_pthread_create(pthread_t* thread, const pthread_attr_t* attr,
-                                     void* (*start)(void*), void* arg);
-extern "C" int __real_pthread_join(pthread_t thread, void** result);
+namespace sim {
 
 namespace {
 
@@ -22,7 +20,7 @@ struct thread_start {
     void* (*start)(void*);
     void* arg;
     int64_t start_ns;
-    sim::virtual_board* board;
+    virtual_board* board;
 };
 
 // The thread takes part in the run from its first instruction, not from its
@@ -30,24 +28,22 @@ struct thread_start {
 void* begin_thread(void* p) {
     const thread_start s = *static_cast<thread_start*>(p);
     delete static_cast<thread_start*>(p);
-    sim::clock_inherit(s.start_ns);
-    if (sim::board_current() == s.board) {
-        sim::clock_self(s.board->clock);
+    clock_inherit(s.start_ns);
+    if (board_current() == s.board) {
+        clock_self(s.board->clock);
         s.board->clock.starting.fetch_sub(1, std::memory_order_release);
     }
     return s.start(s.arg);
 }
 
-}  // namespace
-
-extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attr,
-                                     void* (*start)(void*), void* arg) {
-    sim::virtual_board* b = sim::board_current();
-    if (!b) return __real_pthread_create(thread, attr, start, arg);
+int board_thread_create(void*, pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                        void* arg) {
+    virtual_board* b = board_current();
+    if (!b) return hw_real_pthread_create(thread, attr, start, arg);
     if (b->settings.fault.thread) return EAGAIN;
-    auto* s = new thread_start{start, arg, sim::clock_creator_time(b->clock), b};
+    auto* s = new thread_start{start, arg, clock_creator_time(b->clock), b};
     b->clock.starting.fetch_add(1, std::memory_order_acq_rel);
-    const int rc = __real_pthread_create(thread, attr, begin_thread, s);
+    const int rc = hw_real_pthread_create(thread, attr, begin_thread, s);
     if (rc != 0) {
         b->clock.starting.fetch_sub(1, std::memory_order_release);
         delete s;
@@ -55,11 +51,17 @@ extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* at
     return rc;
 }
 
-extern "C" int __wrap_pthread_join(pthread_t thread, void** result) {
-    sim::virtual_board* b = sim::board_current();
-    if (!b) return __real_pthread_join(thread, result);
-    sim::clock_set_joining(b->clock, true);
-    const int rc = __real_pthread_join(thread, result);
-    sim::clock_set_joining(b->clock, false);
+int board_thread_join(void*, pthread_t thread, void** result) {
+    virtual_board* b = board_current();
+    if (!b) return hw_real_pthread_join(thread, result);
+    clock_set_joining(b->clock, true);
+    const int rc = hw_real_pthread_join(thread, result);
+    clock_set_joining(b->clock, false);
     return rc;
 }
+
+}  // namespace
+
+const hw_thread_ops board_thread_ops{board_thread_create, board_thread_join, nullptr};
+
+}  // namespace sim
