@@ -31,10 +31,6 @@ played play(const std::string& path) {
     return p;
 }
 
-bool have_madplay() {
-    return access("/usr/bin/madplay", X_OK) == 0;
-}
-
 size_t first_difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
     size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;

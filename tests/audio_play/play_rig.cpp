@@ -78,7 +78,7 @@ size_t play_rig::fifo_polls() const {
 }
 
 std::string media(const std::string& name) {
-    return std::string(FLOAT_MEDIA_DIR) + "/audio/" + name;
+    return test_media("audio/" + name);
 }
 
 std::vector<unsigned char> file_bytes(const std::string& path) {
@@ -95,19 +95,6 @@ std::string temp_file(const std::string& name, const std::vector<unsigned char>&
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     return path;
-}
-
-std::vector<int16_t> madplay_first_channel(const std::string& mp3, bool* ok) {
-    const std::string raw = temp_file("reference.raw", {});
-    const proc_result r = run_program(
-        {"/usr/bin/madplay", "-Q", "-d", "-1", "-b", "16", "-o", "raw:" + raw, mp3}, {}, "", 60);
-    *ok = r.status == 0 && !r.timed_out;
-    std::vector<int16_t> out;
-    const std::vector<unsigned char> bytes = file_bytes(raw);
-    out.resize(bytes.size() / 2);
-    memcpy(out.data(), bytes.data(), out.size() * 2);  // madplay writes host order
-    std::remove(raw.c_str());
-    return out;
 }
 
 std::vector<int16_t> mono_of(const std::vector<pair16>& pairs) {

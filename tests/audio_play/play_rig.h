@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hw/pause.h"
+#include "tests/support/media.h"
 #include "tests/support/recording_bus.h"
 
 struct pair16 {
@@ -45,14 +46,10 @@ struct transcript {
 template <class F>
 transcript capture(F&& fn);
 
-std::string media(const std::string& name);  // path of a committed fixture
+std::string media(const std::string& name);  // path of a committed audio fixture
 std::vector<unsigned char> file_bytes(const std::string& path);
 // Writes `bytes` to a fresh file in the test's temporary folder.
 std::string temp_file(const std::string& name, const std::vector<unsigned char>& bytes);
-
-// First channel of an independent decode (madplay: no dither, 16 bits).
-// Sets `ok` false when madplay cannot be run.
-std::vector<int16_t> madplay_first_channel(const std::string& mp3, bool* ok);
 
 // Left samples of pairs whose two channels must be equal.
 std::vector<int16_t> mono_of(const std::vector<pair16>& pairs);

@@ -4,27 +4,19 @@
 
 #include <sys/stat.h>
 
-#include "board_support.h"
+#include <algorithm>
 
-using namespace board_e2e;
+#include <gtest/gtest.h>
+
+#include "tests/support/board_run.h"
+#include "tests/support/media.h"
 
 namespace {
 
-struct fault_run {
-    std::string out;
-    proc_result r;
-    std::string summary, events;
-};
-
-fault_run run_with(const std::string& settings, const std::vector<std::string>& args = {}) {
-    fault_run f;
-    f.out = make_temp_dir("fault");
+board_run run_with(const std::string& settings, const std::vector<std::string>& args = {}) {
     std::vector<std::string> argv = {FLOATSHOW_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    f.r = run_program(argv, {board_env(f.out, settings)}, media_dir(), 300);
-    f.summary = read_file(f.out + "/summary.json");
-    f.events = read_file(f.out + "/events.csv");
-    return f;
+    return run_on_board(argv, "quiet=1," + settings, demo_media_dir());
 }
 
 }  // namespace
@@ -37,22 +29,23 @@ TEST(BoardFaults, ACodecThatStopsAcknowledgingFailsTheSetUp) {
         size_t codec_writes;
     } cases[] = {{"i2c-nack", 0}, {"i2c-nack@7", 2}, {"i2c-busy", 0}};
     for (const auto& c : cases) {
-        const fault_run f = run_with(std::string("stop=1,fault=") + c.fault);
-        EXPECT_EQ(f.r.status, 0) << c.fault;
-        EXPECT_NE(f.r.out.find("[AUDIO] AUDIO_Init fail\r\n"), std::string::npos) << c.fault;
-        EXPECT_NE(f.r.out.find("[AUDIO] set Line-Out vol(79,79) fail\r\n"), std::string::npos)
+        const board_run f = run_with(std::string("stop=1,fault=") + c.fault);
+        EXPECT_EQ(f.proc.status, 0) << c.fault;
+        EXPECT_NE(f.proc.out.find("[AUDIO] AUDIO_Init fail\r\n"), std::string::npos) << c.fault;
+        EXPECT_NE(f.proc.out.find("[AUDIO] set Line-Out vol(79,79) fail\r\n"), std::string::npos)
             << c.fault;
-        EXPECT_EQ(events_of(f.events, "codec").size(), c.codec_writes) << c.fault;
-        EXPECT_EQ(field(f.summary, "sample_pairs"), "0") << c.fault << ": the codec never plays";
+        EXPECT_EQ(events_of(f.events(), "codec").size(), c.codec_writes) << c.fault;
+        EXPECT_EQ(f.summary()["sample_pairs"], 0) << c.fault << ": the codec never plays";
     }
 }
 
 TEST(BoardFaults, AFifoThatNeverDrainsGivesChipErrorsAndOverruns) {
-    const fault_run f = run_with("stop=2,fault=fifo-full");
-    EXPECT_EQ(f.r.status, 0);
-    EXPECT_NE(f.r.out.find("audio chip error...\n"), std::string::npos);
-    EXPECT_GT(std::stol(field(f.summary, "overruns")), 0);
-    EXPECT_EQ(field(f.summary, "sample_pairs"), "0");
+    const board_run f = run_with("stop=2,fault=fifo-full");
+    EXPECT_EQ(f.proc.status, 0);
+    EXPECT_NE(f.proc.out.find("audio chip error...\n"), std::string::npos);
+    const json_object summary = f.summary();
+    EXPECT_GT(summary["overruns"], 0);
+    EXPECT_EQ(summary["sample_pairs"], 0);
 }
 
 TEST(BoardChoice, BadValuesEndWithStatus1BeforeAnythingHappens) {
@@ -76,7 +69,7 @@ TEST(BoardChoice, StartAndEndLinesOnStandardErrorOnly) {
     const std::string dir = make_temp_dir("lines");
     const proc_result r =
         run_program({FLOATSHOW_PATH, "missing.m2v", "x"},
-                    {"FLOAT_BOARD=virtual,pace=fast,out=" + dir + "/o"}, media_dir(), 60);
+                    {"FLOAT_BOARD=virtual,pace=fast,out=" + dir + "/o"}, demo_media_dir(), 60);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err.rfind("virtual board: pace=fast, captures in " + dir + "/o\n", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("virtual board: the program ended (status 0) after "), std::string::npos)

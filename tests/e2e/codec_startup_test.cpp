@@ -5,95 +5,56 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "tests/support/process.h"
+#include "tests/support/board_run.h"
 #include "tests/support/transcripts.h"
 
 namespace {
 
-// The integers of a flat JSON array value, e.g. "codec_registers": [0, 23].
-std::vector<long> json_int_array(const std::string& json, const std::string& key) {
-    std::vector<long> out;
-    const auto at = json.find("\"" + key + "\"");
-    if (at == std::string::npos) return out;
-    const auto open = json.find('[', at);
-    const auto close = json.find(']', open);
-    if (open == std::string::npos || close == std::string::npos) return out;
-    const std::string body = json.substr(open + 1, close - open - 1);
-    const char* p = body.c_str();
-    while (*p) {
-        while (*p == ' ' || *p == ',' || *p == '\n' || *p == '\t' || *p == '\r' || *p == '"') p++;
-        if (!*p) break;
-        char* end = nullptr;
-        const long v = strtol(p, &end, 0);
-        if (end == p) break;
-        out.push_back(v);
-        p = end;
-    }
-    return out;
-}
-
 // The codec writes and FIFO clears of events.csv, in order, as
 // "reg=value" and "clear" items, e.g. "15=0x000 9=0x000 ... clear 8=0x022".
-std::string codec_events(const std::string& csv) {
+std::string codec_events(const csv_table& events) {
     std::string out;
-    size_t at = 0;
-    while (at < csv.size()) {
-        size_t end = csv.find('\n', at);
-        if (end == std::string::npos) end = csv.size();
-        std::vector<std::string> cols;
-        size_t from = at;
-        for (;;) {
-            const size_t comma = csv.find(',', from);
-            if (comma == std::string::npos || comma > end) {
-                cols.push_back(csv.substr(from, end - from));
-                break;
-            }
-            cols.push_back(csv.substr(from, comma - from));
-            from = comma + 1;
-        }
+    for (const csv_row& row : events.rows) {
         std::string item;
-        if (cols.size() > 7 && cols[1] == "codec") item = cols[6] + "=" + cols[7];
-        if (cols.size() > 1 && cols[1] == "fifo-clear") item = "clear";
+        if (row["event"] == "codec") item = row["reg"] + "=" + row["value"];
+        if (row["event"] == "fifo-clear") item = "clear";
         if (!item.empty()) out += (out.empty() ? "" : " ") + item;
-        at = end + 1;
     }
     return out;
 }
 
-struct board_run {
+struct startup_run {
     proc_result proc;
     std::string events;
-    std::string summary;
+    json_object summary;
     std::vector<long> regs;
     std::string startup;  // standard output from the I2C set-up on
 };
 
 // floatshow in an empty folder: without media the video thread and the
-// player end at once, so the run is the start-up and little else. The board
-// is always named explicitly: these runs must never reach real hardware.
-board_run run_floatshow(const std::string& tag, const std::string& fault) {
-    board_run r;
-    const std::string dir = make_temp_dir(tag);
-    const std::string out = dir + "/out";
-    std::string board = "FLOAT_BOARD=virtual,pace=fast,stop=1,out=" + out;
-    if (!fault.empty()) board += ",fault=" + fault;
-    r.proc = run_program({FLOATSHOW_PATH}, {board}, dir, 60);
-    r.summary = read_file(out + "/summary.json");
-    r.events = codec_events(read_file(out + "/events.csv"));
-    r.regs = json_int_array(r.summary, "codec_registers");
+// player end at once, so the run is the start-up and little else.
+startup_run run_floatshow(const std::string& fault) {
+    const board_run run =
+        run_on_board({FLOATSHOW_PATH}, "stop=1" + (fault.empty() ? "" : ",fault=" + fault), "", 60);
+    startup_run r;
+    r.proc = run.proc;
+    r.summary = run.summary();
+    r.events = codec_events(run.events());
+    const nlohmann::json regs = r.summary["codec_registers"];
+    if (regs.is_array())
+        for (const auto& v : regs) r.regs.push_back(v.get<long>());
     const auto from = r.proc.out.find("\n prescale");
     if (from != std::string::npos) r.startup = r.proc.out.substr(from);
     return r;
 }
 
-void expect_started(const board_run& r) {
+void expect_started(const startup_run& r) {
     EXPECT_FALSE(r.proc.timed_out);
     EXPECT_EQ(r.proc.status, 0) << r.proc.err;
-    EXPECT_FALSE(r.summary.empty()) << "no summary.json";
+    EXPECT_FALSE(r.summary.json.empty()) << "no summary.json";
 }
 
 struct reg_value {
@@ -101,17 +62,17 @@ struct reg_value {
     long value;
 };
 
-void expect_regs(const board_run& r, const std::vector<reg_value>& want) {
+void expect_regs(const startup_run& r, const std::vector<reg_value>& want) {
     ASSERT_GE(r.regs.size(), 16u) << r.summary;
     for (const auto& w : want) EXPECT_EQ(r.regs[w.reg], w.value) << "codec register " << w.reg;
 }
 
-void expect_transcript(const board_run& r, const std::string& want) {
+void expect_transcript(const startup_run& r, const std::string& want) {
     EXPECT_EQ(r.startup.substr(0, want.size()), want) << r.proc.out;
 }
 
 TEST(CodecStartUp, TranscriptAndFinalRegisters) {
-    const board_run r = run_floatshow("codec-ok", "");
+    const startup_run r = run_floatshow("");
     expect_started(r);
     expect_transcript(r, codec_startup_transcript("success", "success"));
     // AUDIO_Init's rows, then init_audio's steps with the FIFO clear before
@@ -136,7 +97,7 @@ TEST(CodecStartUp, TranscriptAndFinalRegisters) {
 // Every transaction gives up: start-up says so and the program goes on
 // instead of hanging; no start-up value reaches the codec, only the clear.
 void expect_fail_and_go_on(const char* fault) {
-    const board_run r = run_floatshow(std::string("codec-") + fault, fault);
+    const startup_run r = run_floatshow(fault);
     expect_started(r);
     expect_transcript(r, codec_startup_transcript("fail", "fail"));
     EXPECT_EQ(r.events, "clear");
@@ -202,7 +163,7 @@ TEST(CodecStartUp, CodecDeafFromAGivenByte) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
-        const board_run r = run_floatshow(std::string("codec-") + c.fault, c.fault);
+        const startup_run r = run_floatshow(c.fault);
         expect_started(r);
         expect_transcript(r, codec_startup_transcript(c.init_result, "fail"));
         EXPECT_EQ(r.events, c.events);
@@ -235,7 +196,7 @@ TEST(CodecStartUp, TheTransactionAfterAGiveUpWorks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
-        const board_run r = run_floatshow(std::string("codec-") + c.fault, c.fault);
+        const startup_run r = run_floatshow(c.fault);
         expect_started(r);
         expect_transcript(r, codec_startup_transcript(c.init_result, "success"));
         EXPECT_EQ(r.events, c.events);

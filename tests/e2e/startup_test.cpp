@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
-#include "tests/support/process.h"
+#include "tests/support/board_run.h"
 #include "tests/support/transcripts.h"
 
 namespace {
@@ -48,8 +47,11 @@ TEST(Startup, MemoryDeviceFailuresEndWithTheirMessage) {
             EXPECT_EQ(r.status, 1) << prog << " " << c.fault << "\n" << r.err;
             EXPECT_EQ(r.out, c.message) << prog << " " << c.fault;
             // Not one register has been touched.
-            EXPECT_EQ(read_file(dir.path + "/out/trace.csv"), "t_us,rw,addr,value,block,reg\n");
-            EXPECT_TRUE(has(read_file(dir.path + "/out/summary.json"), "\"exit_status\": 1"));
+            const csv_table trace = read_trace(dir.path + "/out");
+            EXPECT_EQ(*trace.header,
+                      (std::vector<std::string>{"t_us", "rw", "addr", "value", "block", "reg"}));
+            EXPECT_TRUE(trace.rows.empty());
+            EXPECT_EQ(read_summary(dir.path + "/out")["exit_status"], 1);
         }
     }
 }

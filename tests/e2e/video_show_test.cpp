@@ -4,19 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/process.h"
+#include "tests/support/board_run.h"
+#include "tests/support/media.h"
 #include "tests/video/reference.h"
 
 namespace {
 
 const std::string kShow = FLOATSHOW_PATH;
-const std::string kMedia = std::string(FLOAT_MEDIA_DIR) + "/video/";
+const std::string kMedia = test_media("video/");
 
 struct frame_event {
     int frame;
@@ -35,32 +34,20 @@ struct show_run {
 // Plays `file` with no audio file present (the audio side gives up at once)
 // until `stop` seconds of board time.
 show_run play(const std::string& file, double stop) {
-    const std::string dir = make_temp_dir("video_show");
+    const board_run run =
+        run_on_board({kShow, kMedia + file}, "frames=1,stop=" + std::to_string(stop), "", 120);
     show_run r;
-    r.proc = run_program({kShow, kMedia + file},
-                         {"FLOAT_BOARD=virtual,pace=fast,frames=1,stop=" + std::to_string(stop) +
-                          ",out=" + dir + "/out"},
-                         dir, 120);
+    r.proc = run.proc;
     const auto play_line = r.proc.out.find("play " + kMedia + file + "...\r\n");
     if (play_line != std::string::npos)
         r.video_out = r.proc.out.substr(play_line + ("play " + kMedia + file + "...\r\n").size());
 
-    std::istringstream events(read_file(dir + "/out/events.csv"));
-    std::string line;
-    while (std::getline(events, line)) {
-        // t_us,event,frame,crc32,x,y,...
-        std::vector<std::string> f;
-        std::stringstream ls(line);
-        std::string cell;
-        while (std::getline(ls, cell, ',')) f.push_back(cell);
-        if (f.size() >= 6 && f[1] == "frame")
-            r.frames.push_back({std::stoi(f[2]), f[3], std::stoi(f[4]), std::stoi(f[5])});
-    }
-    std::smatch m;
-    const std::string summary = read_file(dir + "/out/summary.json");
-    if (std::regex_search(summary, m, std::regex("\"pictures_shown\": *([0-9]+)")))
-        r.pictures_shown = std::stoi(m[1]);
-    r.capture = read_file(dir + "/out/shown.bgr0");
+    for (const csv_row& f : events_of(run.events(), "frame"))
+        r.frames.push_back(
+            {std::stoi(f["frame"]), f["crc32"], std::stoi(f["x"]), std::stoi(f["y"])});
+    const nlohmann::json shown = run.summary()["pictures_shown"];
+    if (shown.is_number_integer()) r.pictures_shown = shown.get<int>();
+    r.capture = run.file("shown.bgr0");
     return r;
 }
 

@@ -2,11 +2,9 @@
 // frame selects, pacing, captures and the thread wrapper.
 
 #include <pthread.h>
-#include <sndfile.h>
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 #include "board_rig.h"
@@ -15,33 +13,15 @@
 #include "hw/i2c_regs.h"
 #include "hw/mixer_regs.h"
 #include "hw/pause.h"
+#include "tests/support/captures.h"
 
 namespace {
 
-std::vector<std::string> lines_with(const std::string& text, const std::string& word) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(word) != std::string::npos) out.push_back(line);
+// Fields from `from` on, joined by commas.
+std::string joined(const std::vector<std::string>& fields, size_t from) {
+    std::string out;
+    for (size_t i = from; i < fields.size(); ++i) out += (i > from ? "," : "") + fields[i];
     return out;
-}
-
-std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    for (std::string f; std::getline(in, f, ',');) out.push_back(f);
-    if (!line.empty() && line.back() == ',') out.push_back("");
-    return out;
-}
-
-// Bitwise CRC-32 (IEEE), independent of the board's.
-uint32_t crc32_of(const uint8_t* p, size_t n) {
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
 }
 
 // A codec register write on the I2C master, polling as a driver does.
@@ -64,13 +44,6 @@ void start_i2c(volatile uint32_t* i2c) {
     reg_write(i2c, I2C_CONTROL, 0x80);
 }
 
-std::string summary_field(const std::string& json, const std::string& key) {
-    const size_t at = json.find("\"" + key + "\": ");
-    if (at == std::string::npos) return "<missing>";
-    const size_t from = at + key.size() + 4;
-    return json.substr(from, json.find_first_of(",\n", from) - from);
-}
-
 }  // namespace
 
 TEST(Board, BusErrorsAreRecordedAndTheAccessGoesNowhere) {
@@ -86,15 +59,15 @@ TEST(Board, BusErrorsAreRecordedAndTheAccessGoesNowhere) {
     EXPECT_EQ(reg_read(mix, MIX_LAYER2_X), 7u);
     rig.finish();
 
-    const std::string events = rig.file("events.csv");
-    const auto errors = lines_with(events, "bus-error");
-    ASSERT_EQ(errors.size(), 4u) << events;
-    EXPECT_NE(errors[0].find("write 0xFF200020: no device"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[1].find("read 0xFF200016: not 4-byte aligned"), std::string::npos)
-        << errors[1];
-    EXPECT_NE(errors[2].find("read 0xFC000000: no device"), std::string::npos) << errors[2];
-    EXPECT_NE(errors[3].find("outside every mapped window"), std::string::npos) << errors[3];
-    EXPECT_EQ(summary_field(rig.file("summary.json"), "bus_errors"), "4");
+    const auto errors = events_of(read_events(rig.dir), "bus-error");
+    ASSERT_EQ(errors.size(), 4u) << rig.file("events.csv");
+    const auto detail = [&](size_t i) { return errors[i]["detail"]; };
+    EXPECT_NE(detail(0).find("write 0xFF200020: no device"), std::string::npos) << detail(0);
+    EXPECT_NE(detail(1).find("read 0xFF200016: not 4-byte aligned"), std::string::npos)
+        << detail(1);
+    EXPECT_NE(detail(2).find("read 0xFC000000: no device"), std::string::npos) << detail(2);
+    EXPECT_NE(detail(3).find("outside every mapped window"), std::string::npos) << detail(3);
+    EXPECT_EQ(read_summary(rig.dir)["bus_errors"], 4);
 }
 
 TEST(BoardDeathTest, StrictBoardEndsTheRunAtABusError) {
@@ -157,7 +130,7 @@ TEST(Board, TheMemoryDeviceTakesOnlyTheProgramsCalls) {
     EXPECT_EQ(hw_close(fd), 0);
     rig.finish();
     // Two opens, the table, the second mapping, the unmap and the close.
-    EXPECT_EQ(lines_with(rig.file("events.csv"), "memdev-refused").size(),
+    EXPECT_EQ(events_of(read_events(rig.dir), "memdev-refused").size(),
               2u + std::size(refused) + 3u);
 }
 
@@ -202,24 +175,22 @@ TEST(Board, FrameSelectRecordsTheCrcOfTheShownBufferAndItsPixels) {
     f1[0] ^= 0xFF;  // after the select: not part of the shown picture
     rig.finish();
 
-    auto rows = lines_with(rig.file("events.csv"), ",frame");
-    rows.erase(rows.begin());  // the header
+    std::vector<csv_row> rows;
+    for (const csv_row& r : read_events(rig.dir).rows)
+        if (r["event"].rfind("frame", 0) == 0) rows.push_back(r);
     ASSERT_EQ(rows.size(), 2u);
-    const auto start = fields(rows[0]);
-    const auto shown = fields(rows[1]);
-    EXPECT_EQ(start[1], "frame-start");
-    EXPECT_EQ(shown[1], "frame");
-    EXPECT_EQ(shown[2], "1");
-    char want[16];
-    snprintf(want, sizeof want, "0x%08X",
-             crc32_of(reinterpret_cast<const uint8_t*>(f1_copy.data()), FRAME_BYTES));
-    EXPECT_EQ(shown[3], want);
-    EXPECT_EQ(shown[4], "635");
-    EXPECT_EQ(shown[5], "55");
+    const csv_row& start = rows[0];
+    const csv_row& shown = rows[1];
+    EXPECT_EQ(start["event"], "frame-start");
+    EXPECT_EQ(shown["event"], "frame");
+    EXPECT_EQ(shown["frame"], "1");
+    EXPECT_EQ(shown["crc32"], frame_checksum(f1_copy, 0));
+    EXPECT_EQ(shown["x"], "635");
+    EXPECT_EQ(shown["y"], "55");
     EXPECT_EQ(rig.file("shown.bgr0"), f1_copy);
-    const std::string summary = rig.file("summary.json");
-    EXPECT_EQ(summary_field(summary, "pictures_shown"), "1");
-    EXPECT_EQ(summary_field(summary, "snapshots"), "1");
+    const json_object summary = read_summary(rig.dir);
+    EXPECT_EQ(summary["pictures_shown"], 1);
+    EXPECT_EQ(summary["snapshots"], 1);
     EXPECT_FALSE(rig.file("snap/000001.png").empty());
     EXPECT_EQ(rig.file("contact.png").substr(1, 3), "PNG");
 }
@@ -278,14 +249,11 @@ TEST(Board, TheWavFollowsTheDacRateAndKeepsDrySpellsAsSilence) {
     push(300, 5000);
     rig.finish();
 
-    SF_INFO info{};
-    SNDFILE* f = sf_open((rig.dir + "/audio.wav").c_str(), SFM_READ, &info);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(info.samplerate, 44100);
-    EXPECT_EQ(info.channels, 2);
-    std::vector<short> s(size_t(info.frames) * 2);
-    sf_readf_short(f, s.data(), info.frames);
-    sf_close(f);
+    const wav_data w = read_wav(rig.dir + "/audio.wav");
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.rate, 44100);
+    EXPECT_EQ(w.channels, 2);
+    const std::vector<int16_t>& s = w.samples;
     EXPECT_EQ(s[0], 1);
     EXPECT_EQ(s[1], -1);
     EXPECT_EQ(s[999 * 2], 1000);
@@ -295,22 +263,20 @@ TEST(Board, TheWavFollowsTheDacRateAndKeepsDrySpellsAsSilence) {
     EXPECT_NEAR(double(second - 1000), 0.1 * 44100 - 256, 2);
     for (size_t i = 1000; i < second; ++i) ASSERT_EQ(s[i * 2], 0) << i;
 
-    SF_INFO info2{};
-    SNDFILE* f2 = sf_open((rig.dir + "/audio-2.wav").c_str(), SFM_READ, &info2);
-    ASSERT_NE(f2, nullptr);
-    EXPECT_EQ(info2.samplerate, 32000);
-    sf_close(f2);
-    EXPECT_EQ(info.frames + info2.frames, sf_count_t(1000 + 500 + 300) + sf_count_t(second - 1000));
+    const wav_data w2 = read_wav(rig.dir + "/audio-2.wav");
+    ASSERT_TRUE(w2.ok);
+    EXPECT_EQ(w2.rate, 32000);
+    EXPECT_EQ(w.frames + w2.frames, long(1000 + 500 + 300) + long(second - 1000));
 
-    const std::string summary = rig.file("summary.json");
-    EXPECT_EQ(summary_field(summary, "underruns"), "1");
-    EXPECT_EQ(summary_field(summary, "sample_pairs"), "1800");
-    EXPECT_EQ(summary_field(summary, "dac_rate"), "32000");
-    EXPECT_EQ(summary_field(summary, "end"), "\"program\"");
-    EXPECT_EQ(summary_field(summary, "exit_status"), "0");
-    const auto underrun = lines_with(rig.file("events.csv"), "underrun");
+    const json_object summary = read_summary(rig.dir);
+    EXPECT_EQ(summary["underruns"], 1);
+    EXPECT_EQ(summary["sample_pairs"], 1800);
+    EXPECT_EQ(summary["dac_rate"], 32000);
+    EXPECT_EQ(summary["end"], "program");
+    EXPECT_EQ(summary["exit_status"], 0);
+    const auto underrun = events_of(read_events(rig.dir), "underrun");
     ASSERT_EQ(underrun.size(), 1u);
-    EXPECT_NEAR(std::stod(fields(underrun[0])[8]), 100000 - 256 / 44100.0 * 1e6, 100);
+    EXPECT_NEAR(std::stod(underrun[0]["length_us"]), 100000 - 256 / 44100.0 * 1e6, 100);
 }
 
 TEST(Board, CodecWritesAndClearsAreEvents) {
@@ -323,18 +289,17 @@ TEST(Board, CodecWritesAndClearsAreEvents) {
     rig.finish();
     const std::string events = rig.file("events.csv");
     EXPECT_EQ(events.substr(0, events.find('\n')), sim::EVENTS_HEADER);
-    const auto codec = lines_with(events, ",codec,");
+    const csv_table table = read_events(rig.dir);
+    const auto codec = events_of(table, "codec");
     ASSERT_EQ(codec.size(), 2u);
-    EXPECT_EQ(fields(codec[0])[6], "4");
-    EXPECT_EQ(fields(codec[0])[7], "0x1FF");
-    EXPECT_EQ(lines_with(events, "codec-warning").size(), 1u);
-    EXPECT_EQ(lines_with(events, "fifo-clear").size(), 1u);
-    const std::string summary = rig.file("summary.json");
-    EXPECT_EQ(summary_field(summary, "dac_rate"), "48000");
-    EXPECT_NE(
-        summary.find(
-            "\"codec_registers\": [151, 151, 121, 121, 511, 8, 159, 10, 64, 0, 0, 0, 0, 0, 0, 0]"),
-        std::string::npos)
+    EXPECT_EQ(codec[0]["reg"], "4");
+    EXPECT_EQ(codec[0]["value"], "0x1FF");
+    EXPECT_EQ(events_of(table, "codec-warning").size(), 1u);
+    EXPECT_EQ(events_of(table, "fifo-clear").size(), 1u);
+    const json_object summary = read_summary(rig.dir);
+    EXPECT_EQ(summary["dac_rate"], 48000);
+    EXPECT_EQ(summary["codec_registers"],
+              nlohmann::json({151, 151, 121, 121, 511, 8, 159, 10, 64, 0, 0, 0, 0, 0, 0, 0}))
         << summary;
 }
 
@@ -345,17 +310,15 @@ TEST(Board, TraceNamesEveryAccess) {
     reg_read(rig.block(OC_I2C_AUDIO_PHYS), I2C_CMD_SR);
     reg_read(rig.block(AUDIO_FIFO_PHYS), FIFO_STATUS);
     rig.finish();
-    const std::string trace = rig.file("trace.csv");
-    std::istringstream in(trace);
-    std::string line;
-    std::vector<std::string> rows;
-    while (std::getline(in, line)) rows.push_back(line.substr(line.find(',') + 1));
+    const csv_table trace = read_trace(rig.dir);
+    std::vector<std::string> rows = {joined(*trace.header, 1)};
+    for (const csv_row& r : trace.rows) rows.push_back(joined(r.fields, 1));
     const std::vector<std::string> want = {
         "rw,addr,value,block,reg", "W,0xFF200014,0x0000027B,mixer,layer2_x",
         "W,0xFF200230,0x00000040,i2c,command", "R,0xFF200230,0x00000000,i2c,status",
         "R,0xFF200214,0x00000000,fifo,status"};
     EXPECT_EQ(rows, want);
-    EXPECT_EQ(trace.substr(0, 5), "t_us,");
+    EXPECT_EQ(trace.header->front(), "t_us");
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/captures.h"
+#include "tests/support/media.h"
 #include "video/mpeg.h"
 
 namespace {
@@ -62,7 +64,7 @@ decode_run decode_file(const std::string& path, int passes, bool keep_pictures,
 }
 
 std::string media(const std::string& name) {
-    return std::string(FLOAT_MEDIA_DIR) + "/video/" + name;
+    return test_media("video/" + name);
 }
 
 std::string mask_figures(const std::string& text) {
@@ -71,10 +73,5 @@ std::string mask_figures(const std::string& text) {
 }
 
 uint32_t crc32_of(const picture& p) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t byte : p) {
-        crc ^= byte;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return crc32_of(std::span<const uint8_t>(p));
 }

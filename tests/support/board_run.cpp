@@ -1,0 +1,48 @@
+#include "tests/support/board_run.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+std::string board_env(const std::string& out, const std::string& settings) {
+    return "FLOAT_BOARD=virtual,pace=fast" + (settings.empty() ? "" : "," + settings) +
+           ",out=" + out;
+}
+
+board_run run_on_board(const std::vector<std::string>& argv, const std::string& settings,
+                       const std::string& cwd, double timeout_s) {
+    board_run r;
+    r.dir = make_temp_dir("run");
+    r.out = r.dir + "/out";
+    r.proc = run_program(argv, {board_env(r.out, settings)}, cwd.empty() ? r.dir : cwd, timeout_s);
+    return r;
+}
+
+int run_and_signal(const std::vector<std::string>& argv, const std::string& env,
+                   const std::string& cwd, const std::string& ready, int sig,
+                   std::string* out_text) {
+    const std::string out_path = cwd + "/stdout.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (!freopen(out_path.c_str(), "w", stdout)) _exit(126);
+        if (!freopen("/dev/null", "w", stderr)) _exit(126);
+        putenv(const_cast<char*>(env.c_str()));
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    // Polls the output for the marker; gives up after a generous while.
+    for (int i = 0; i < 6000 && read_file(out_path).find(ready) == std::string::npos; ++i)
+        usleep(10000);
+    kill(pid, sig);
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    *out_text = read_file(out_path);
+    return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+}
