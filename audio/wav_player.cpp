@@ -1,8 +1,13 @@
 // WAV player.
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string>
 
 #include "audio/audio_control.h"
 #include "audio/fifo_wait.h"
@@ -16,6 +21,9 @@ int32_t audio_buffer[1];
 namespace {
 
 constexpr int kWavFifoRetries = 128;
+// Bytes read at a time while walking the chunks; more than one step needs.
+constexpr size_t kWavReadBytes = 4096;
+static_assert(kWavReadBytes >= kWavStepBytes);
 
 // Header fields are little-endian whatever the host. A short read leaves the
 // missing bytes zero, so a truncated header reads as zeros.
@@ -41,6 +49,23 @@ void read_group(FILE* fp, int count) {
     audio_buffer[0] = static_cast<int32_t>(word);
 }
 
+// Walks the chunk list with reads at the offsets the walk asks for, so that
+// a chunk it skips (a large LIST, a picture) is never held.
+wav_layout walk_chunks(FILE* fp, const unsigned char riff[4], uint64_t file_size) {
+    wav_layout w = wav_walk_start(riff);
+    std::array<unsigned char, kWavReadBytes> buf;
+    while (w.status == wav_walk_status::need_bytes) {
+        const uint64_t at = w.next;
+        if (at > uint64_t(LONG_MAX) || fseek(fp, static_cast<long>(at), SEEK_SET) != 0) break;
+        const size_t got = fread(buf.data(), 1, buf.size(), fp);
+        w = wav_walk(w, std::span(buf.data(), got), at, file_size);
+        if (w.status == wav_walk_status::need_bytes && w.next == at) break;  // a short read
+    }
+    if (w.status == wav_walk_status::need_bytes)
+        w.status = w.has_fmt ? wav_walk_status::no_data : wav_walk_status::no_fmt;
+    return w;
+}
+
 // One pair: the sample on both channels. Only its low 16 bits reach the DAC.
 void push_sample(int32_t sample) {
     wait_fifo_room(kWavFifoRetries);
@@ -51,16 +76,24 @@ void push_sample(int32_t sample) {
 }  // namespace
 
 void getwavfinfo(FILE* fp, pwavfinfo pinfo) {
+    fseek(fp, 0, SEEK_END);
+    const long size = ftell(fp);
+    const uint64_t file_size = size > 0 ? static_cast<uint64_t>(size) : 0;
     fseek(fp, 0, SEEK_SET);
     read_tag(fp, pinfo->eflag);
     pinfo->ilength = static_cast<int32_t>(read_le(fp, 4));
     read_tag(fp, pinfo->wavflag);
-    fseek(fp, 22, SEEK_SET);
-    pinfo->chanel = static_cast<int16_t>(read_le(fp, 2));
-    pinfo->samp_rate = static_cast<int32_t>(read_le(fp, 4));
-    pinfo->ispeed = static_cast<int32_t>(read_le(fp, 4));
-    fseek(fp, 2, SEEK_CUR);  // block alignment, not used
-    pinfo->samp_bit = static_cast<int16_t>(read_le(fp, 2));
+
+    pinfo->layout =
+        walk_chunks(fp, reinterpret_cast<const unsigned char*>(pinfo->eflag), file_size);
+    const wav_layout& w = pinfo->layout;
+    if (w.has_fmt) {
+        pinfo->chanel = static_cast<int16_t>(w.fmt.channels);
+        pinfo->samp_rate = static_cast<int32_t>(w.fmt.rate);
+        pinfo->ispeed = static_cast<int32_t>(w.fmt.byte_rate);
+        pinfo->samp_bit = static_cast<int16_t>(w.fmt.bits);
+    }
+    pinfo->samp_datanum = static_cast<int32_t>(std::min<uint64_t>(w.data_length, INT32_MAX));
 }
 
 int checkwavf(pwavfinfo p) {
@@ -74,6 +107,28 @@ int checkwavf(pwavfinfo p) {
         return -1;
     }
     return 0;
+}
+
+std::string wav_refusal(const wavfinfo* p) {
+    const wav_layout& w = p->layout;
+    if (!w.has_fmt) return "no complete fmt chunk";
+    char line[64];
+    if (!wav_is_pcm(w.fmt)) {
+        if (w.fmt.format_tag == kWavFormatExtensible)
+            snprintf(line, sizeof line, "extensible format with subformat 0x%04X is not PCM",
+                     unsigned(w.fmt.subformat));
+        else
+            snprintf(line, sizeof line, "format 0x%04X is not PCM", unsigned(w.fmt.format_tag));
+        return line;
+    }
+    if (w.fmt.bits != 8 && w.fmt.bits != 16) {
+        snprintf(line, sizeof line, "%u-bit samples, only 8 and 16 bits play",
+                 unsigned(w.fmt.bits));
+        return line;
+    }
+    if (w.fmt.channels == 0) return "no channels";
+    if (!w.has_data) return "no data chunk";
+    return "";
 }
 
 void print_wavfinfo(pwavfinfo p) {
@@ -90,16 +145,14 @@ void playawav(const char* filename) {
     info.fname = filename;
     hw_usleep(500000);
 
-    // Three opens, each for one job: measure, read the header, play.
-    long filelen = 0;
+    // Three opens, each for one job: see that it opens, read the header,
+    // play.
     {
         unique_file fp = open_file(filename, "r");
         if (!fp) {
             fputs("Wav File Open error\n", stderr);
             return;
         }
-        fseek(fp.get(), 0, SEEK_END);
-        filelen = ftell(fp.get()) - kWavDataOffset;
     }
     {
         unique_file fp = open_file(filename, "r");
@@ -110,12 +163,17 @@ void playawav(const char* filename) {
         fputs("Wav file check error skip\n", stderr);
         return;
     }
-    const long loops = filelen / 4;
-    const long rest = filelen % 4;  // negative for a file shorter than the header
+    if (const std::string why = wav_refusal(&info); !why.empty()) {
+        fprintf(stderr, "Wav file not played: %s\n", why.c_str());
+        return;
+    }
+    const wav_layout& w = info.layout;
+    const auto loops = static_cast<long>(w.data_length / 4);
+    const auto rest = static_cast<long>(w.data_length % 4);
 
     unique_file fp = open_file(filename, "r");
     if (!fp) return;
-    fseek(fp.get(), kWavDataOffset, SEEK_SET);
+    fseek(fp.get(), static_cast<long>(w.data_offset), SEEK_SET);
 
     print_wavfinfo(&info);
     set_rate_for(info.samp_rate);

@@ -1,33 +1,38 @@
 #pragma once
-// WAV player: reads the fixed fields of the canonical 44-byte RIFF/WAVE
-// header, sets the codec rate from it and plays the first 16-bit sample of
-// every 4-byte group of the data on both DAC channels.
+// WAV player: walks the RIFF chunks for the format and the sound data,
+// prints the header fields, sets the codec rate and plays the data chunk.
+// 16-bit stereo plays its first sample of every 4-byte frame on both DAC
+// channels.
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
-// Header fields, read at fixed offsets; the chunk structure is not walked.
+#include "audio/wav_chunks.h"
+
+// Header fields: the tags at fixed offsets, the rest from the fmt chunk.
 typedef struct _wavfinfo_ {
     const char* fname;     // the name passed to playawav, not copied
     char eflag[4];         // bytes 0-3, "RIFF"
     int32_t ilength;       // bytes 4-7, RIFF chunk size (not used)
     char wavflag[4];       // bytes 8-11, "WAVE"
-    int16_t chanel;        // bytes 22-23
-    int32_t samp_rate;     // bytes 24-27
-    int32_t ispeed;        // bytes 28-31, bytes per second
-    int16_t samp_bit;      // bytes 34-35
-    int32_t samp_datanum;  // not used: the data length comes from the file size
+    int16_t chanel;        // fmt: channels
+    int32_t samp_rate;     // fmt: samples per second
+    int32_t ispeed;        // fmt: bytes per second
+    int16_t samp_bit;      // fmt: bits per sample
+    int32_t samp_datanum;  // data: length in bytes, cut at the end of the file
+    wav_layout layout;     // the chunk walk: format and where the data lies
 } wavfinfo, *pwavfinfo;
-
-// Offset of the sample data: everything after the canonical header is played.
-inline constexpr long kWavDataOffset = 44;
 
 // The sample word: receives each 4-byte group of sample data, little-endian,
 // so that its low 16 bits are the group's first two bytes.
 extern int32_t audio_buffer[1];
 
 void playawav(const char* filename);
+// Reads the tags and walks the chunks of the open file.
 void getwavfinfo(FILE* fp, pwavfinfo pinfo);
 // 0 when both tags pass (three letters each), -1 otherwise.
 int checkwavf(pwavfinfo p);
+// Why the file cannot be played as it is; empty when it can.
+std::string wav_refusal(const wavfinfo* p);
 void print_wavfinfo(pwavfinfo p);

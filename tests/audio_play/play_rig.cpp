@@ -97,6 +97,21 @@ std::string temp_file(const std::string& name, const std::vector<unsigned char>&
     return path;
 }
 
+std::vector<int16_t> ffmpeg_first_channel(const std::string& file, bool* ok) {
+    const std::string raw = temp_file("reference.s16", {});
+    const proc_result r = run_program({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", file, "-af",
+                                       "pan=mono|c0=c0", "-f", "s16le", "-c:a", "pcm_s16le", raw},
+                                      {}, "", 60);
+    *ok = r.status == 0 && !r.timed_out;
+    std::vector<int16_t> out;
+    const std::vector<unsigned char> bytes = file_bytes(raw);
+    out.resize(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    std::remove(raw.c_str());
+    return out;
+}
+
 std::vector<int16_t> mono_of(const std::vector<pair16>& pairs) {
     std::vector<int16_t> out;
     out.reserve(pairs.size());

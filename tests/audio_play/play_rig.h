@@ -51,6 +51,10 @@ std::vector<unsigned char> file_bytes(const std::string& path);
 // Writes `bytes` to a fresh file in the test's temporary folder.
 std::string temp_file(const std::string& name, const std::vector<unsigned char>& bytes);
 
+// First channel of an independent decode (ffmpeg, 16 bits, no resampling).
+// Sets `ok` false when ffmpeg cannot be run or refuses the file.
+std::vector<int16_t> ffmpeg_first_channel(const std::string& file, bool* ok);
+
 // Left samples of pairs whose two channels must be equal.
 std::vector<int16_t> mono_of(const std::vector<pair16>& pairs);
 

@@ -1,6 +1,8 @@
 // WAV playback in process: the header block, the rate, and exactly which
 // 16-bit values reach the FIFO.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,13 +37,41 @@ uint16_t le16(const bytes& b, size_t at) {
     return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-// The first two bytes of each whole 4-byte group after the 44-byte header,
-// on both channels.
-std::vector<pair16> first_of_each_group(const bytes& file) {
+uint32_t le32(const bytes& b, size_t at) {
+    return le16(b, at) | uint32_t(le16(b, at + 2)) << 16;
+}
+
+// The first two bytes of each whole 4-byte group of `length` bytes at `at`
+// (by default everything after a 44-byte header), on both channels.
+std::vector<pair16> first_of_each_group(const bytes& file, size_t at = 44,
+                                        size_t length = SIZE_MAX) {
     std::vector<pair16> out;
-    for (size_t at = 44; at + 4 <= file.size(); at += 4)
-        out.push_back({le16(file, at), le16(file, at)});
+    const size_t end = length == SIZE_MAX ? file.size() : std::min(file.size(), at + length);
+    for (; at + 4 <= end; at += 4) out.push_back({le16(file, at), le16(file, at)});
     return out;
+}
+
+std::vector<int16_t> left_of(const std::vector<pair16>& pairs) {
+    std::vector<int16_t> out;
+    for (const auto& p : pairs) out.push_back(static_cast<int16_t>(p.left));
+    return out;
+}
+
+// A chunk as tools write it: tag, little-endian size, body, a pad byte
+// after an odd-sized body.
+bytes chunk(const char* tag, const bytes& body, uint32_t size_field = UINT32_MAX) {
+    const uint32_t n = size_field == UINT32_MAX ? uint32_t(body.size()) : size_field;
+    bytes c(tag, tag + 4);
+    for (int i = 0; i < 4; ++i) c.push_back(static_cast<unsigned char>(n >> (8 * i)));
+    c.insert(c.end(), body.begin(), body.end());
+    if (body.size() % 2) c.push_back(0);
+    return c;
+}
+
+bytes riff(const std::vector<bytes>& chunks) {
+    bytes body = {'W', 'A', 'V', 'E'};
+    for (const auto& c : chunks) body.insert(body.end(), c.begin(), c.end());
+    return chunk("RIFF", body);
 }
 
 std::string header_block(const std::string& name, int chanel, int rate, int bits, int speed) {
@@ -75,22 +105,25 @@ struct wav_case {
     const char* file;
     int chanel, rate, bits, speed;
     int chosen, reg8;
+    size_t data_at;  // where the data chunk's bytes begin (read off the file)
 };
 
 TEST(WavPlayer, RateTableAndWhatIsPlayedForEachKindOfFile) {
     const wav_case cases[] = {
-        {"w48_stereo.wav", 2, 48000, 16, 192000, 48000, 0x02},
-        {"w32_stereo.wav", 2, 32000, 16, 128000, 32000, 0x1A},
-        {"w8_stereo.wav", 2, 8000, 16, 32000, 8000, 0x0E},
-        {"w22_stereo.wav", 2, 22050, 16, 88200, 96000, 0x1E},
+        {"w48_stereo.wav", 2, 48000, 16, 192000, 48000, 0x02, 44},
+        {"w32_stereo.wav", 2, 32000, 16, 128000, 32000, 0x1A, 44},
+        {"w8_stereo.wav", 2, 8000, 16, 32000, 8000, 0x0E, 44},
+        {"w22_stereo.wav", 2, 22050, 16, 88200, 96000, 0x1E, 44},
         // Neither is refused: mono plays every second sample, 8-bit bytes
         // pair up as if they were 16-bit.
-        {"w44_mono.wav", 1, 44100, 16, 88200, 44100, 0x22},
-        {"w44_8bit.wav", 1, 44100, 8, 44100, 44100, 0x22},
-        // Big-endian fields read little-endian.
-        {"rifx.wav", 512, int(0x44AC0000), 4096, int(0x10B10200), 96000, 0x1E},
-        // The LIST chunk's bytes are played as samples.
-        {"list.wav", 2, 48000, 16, 192000, 48000, 0x02},
+        {"w44_mono.wav", 1, 44100, 16, 88200, 44100, 0x22, 44},
+        {"w44_8bit.wav", 1, 44100, 8, 44100, 44100, 0x22, 44},
+        // The fields of a big-endian file are read big-endian.
+        {"rifx.wav", 2, 44100, 16, 176400, 44100, 0x22, 44},
+        // A LIST chunk before the data (ffmpeg's metadata).
+        {"list.wav", 2, 48000, 16, 192000, 48000, 0x02, 72},
+        // WAVE_FORMAT_EXTENSIBLE with a PCM subformat and a LIST chunk.
+        {"ext96.wav", 2, 96000, 16, 384000, 96000, 0x1E, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -99,11 +132,121 @@ TEST(WavPlayer, RateTableAndWhatIsPlayedForEachKindOfFile) {
         EXPECT_EQ(p.t.out, header_block(path, c.chanel, c.rate, c.bits, c.speed) +
                                rate_lines(c.chosen) + kNowPlaying);
         EXPECT_EQ(p.rate_writes, std::vector<int>{c.reg8});
-        EXPECT_EQ(p.pushes, first_of_each_group(file_bytes(path)));
+        const bytes file = file_bytes(path);
+        EXPECT_EQ(
+            std::string(file.begin() + long(c.data_at) - 8, file.begin() + long(c.data_at) - 4),
+            "data");
+        EXPECT_EQ(p.pushes, first_of_each_group(file, c.data_at, le32(file, c.data_at - 4)));
     }
     // The LIST chunk really lies before the data.
     const bytes list = file_bytes(media("list.wav"));
     EXPECT_EQ(std::string(list.begin() + 36, list.begin() + 40), "LIST");
+}
+
+// What ffmpeg decodes as the first channel is exactly what reaches the DAC.
+TEST(WavPlayer, FilesAsToolsWriteThemMatchAnIndependentDecoder) {
+    for (const char* name : {"w44_stereo.wav", "list.wav", "ext96.wav"}) {
+        SCOPED_TRACE(name);
+        bool ok = false;
+        const std::vector<int16_t> want = ffmpeg_first_channel(media(name), &ok);
+        if (!ok) GTEST_SKIP() << "ffmpeg cannot be run";
+        ASSERT_FALSE(want.empty());
+        const played p = play(media(name));
+        EXPECT_EQ(left_of(p.pushes), want);
+        EXPECT_EQ(p.t.err, "");
+    }
+}
+
+// The chunks tools put around the data, built around the sound of one file.
+TEST(WavPlayer, PlaysExactlyTheBytesOfTheDataChunk) {
+    const bytes src = file_bytes(media("w48_stereo.wav"));
+    const bytes fmt(src.begin() + 20, src.begin() + 36);
+    const bytes sound(src.begin() + 44, src.end());
+    const std::vector<pair16> want = first_of_each_group(src);
+    const bytes odd_note = {'n', 'o', 't', 'e', 0x01};  // odd size: one pad byte follows
+    const bytes list_body = {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 5,
+                             0,   0,   0,   'T', 'i', 't', 'l', 'e', 0};
+    bytes sound_plus = sound;
+    sound_plus.insert(sound_plus.end(), {0x11, 0x22, 0x33});
+
+    struct chunk_case {
+        const char* what;
+        bytes file;
+    };
+    const chunk_case cases[] = {
+        {"LIST before the data",
+         riff({chunk("fmt ", fmt), chunk("LIST", list_body), chunk("data", sound)})},
+        {"an odd-sized chunk and its pad byte",
+         riff({chunk("fmt ", fmt), chunk("note", odd_note), chunk("data", sound)})},
+        {"JUNK before fmt",
+         riff({chunk("JUNK", bytes(28, 0)), chunk("fmt ", fmt), chunk("data", sound)})},
+        {"chunks after the data", riff({chunk("fmt ", fmt), chunk("data", sound),
+                                        chunk("LIST", list_body), chunk("cue ", bytes(28, 0x7F))})},
+        {"data before fmt", riff({chunk("data", sound), chunk("fmt ", fmt)})},
+        {"bytes after the data that make no chunk",
+         [&] {
+             bytes f = riff({chunk("fmt ", fmt), chunk("data", sound)});
+             f.insert(f.end(), {0x5A, 0xA5, 0x7F});
+             return f;
+         }()},
+        {"data size unknown, as written to a pipe",
+         riff({chunk("fmt ", fmt), chunk("data", sound, 0xFFFFFFFF)})},
+        {"the file cut short of the data size",
+         [&] {
+             bytes f = riff({chunk("fmt ", fmt), chunk("data", sound_plus)});
+             f.resize(f.size() - 4);  // the three extra bytes and the pad byte
+             return f;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = temp_file("chunks.wav", c.file);
+        const played p = play(path);
+        EXPECT_EQ(p.t.out,
+                  header_block(path, 2, 48000, 16, 192000) + rate_lines(48000) + kNowPlaying);
+        EXPECT_EQ(p.t.err, "");
+        EXPECT_EQ(p.pushes, want);
+    }
+}
+
+// A format the player cannot play as it is: one line, nothing played, the
+// rate left alone.
+TEST(WavPlayer, RefusesWhatItCannotPlayWithOneLine) {
+    const bytes src = file_bytes(media("w48_stereo.wav"));
+    const bytes fmt(src.begin() + 20, src.begin() + 36);
+    bytes ext_float = file_bytes(media("ext96.wav"));
+    ASSERT_EQ(le16(ext_float, 20), 0xFFFEu);
+    ext_float[50] = 0x01;  // a subformat GUID that is not the standard one
+    struct refused_case {
+        const char* what;
+        std::string path;
+        const char* line;
+    };
+    const refused_case cases[] = {
+        {"24-bit", media("s24.wav"),
+         "Wav file not played: 24-bit samples, only 8 and 16 bits play\n"},
+        {"float", media("float.wav"),
+         "Wav file not played: extensible format with subformat 0x0003 is not PCM\n"},
+        {"A-law", media("alaw.wav"), "Wav file not played: format 0x0006 is not PCM\n"},
+        {"extensible, unknown subformat", temp_file("extguid.wav", ext_float),
+         "Wav file not played: extensible format with subformat 0x0000 is not PCM\n"},
+        {"no data chunk",
+         temp_file("nodata.wav", riff({chunk("fmt ", fmt), chunk("LIST", bytes(4, 'x'))})),
+         "Wav file not played: no data chunk\n"},
+        {"no fmt chunk",
+         temp_file("nofmt.wav", riff({chunk("data", bytes(src.begin() + 44, src.end()))})),
+         "Wav file not played: no complete fmt chunk\n"},
+        {"cut inside the fmt chunk", media("short.wav"),
+         "Wav file not played: no complete fmt chunk\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const played p = play(c.path);
+        EXPECT_EQ(p.t.out, "");
+        EXPECT_EQ(p.t.err, c.line);
+        EXPECT_TRUE(p.pushes.empty());
+        EXPECT_TRUE(p.rate_writes.empty());
+    }
 }
 
 TEST(WavPlayer, TrailingBytesGoIntoTheLowBytesOfTheSampleWord) {
@@ -155,13 +298,12 @@ TEST(WavPlayer, RefusedAndShortFiles) {
     EXPECT_EQ(none.t.err, "Wav File Open error\n");
     EXPECT_EQ(none.pauses, std::vector<unsigned>{500000});
 
-    // 30 bytes: the fields past the end read as zero bytes; no sample data.
-    const std::string path = media("short.wav");
-    const bytes head = file_bytes(path);
-    ASSERT_EQ(head.size(), 30u);
+    // A data chunk with no bytes: described, the rate set, nothing pushed.
+    bytes empty = file_bytes(media("w48_stereo.wav"));
+    empty.resize(44);
+    const std::string path = temp_file("empty.wav", empty);
     const played s = play(path);
-    EXPECT_EQ(s.t.out,
-              header_block(path, 2, 48000, 0, le16(head, 28)) + rate_lines(48000) + kNowPlaying);
+    EXPECT_EQ(s.t.out, header_block(path, 2, 48000, 16, 192000) + rate_lines(48000) + kNowPlaying);
     EXPECT_TRUE(s.pushes.empty());
 }
 

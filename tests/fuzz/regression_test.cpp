@@ -13,6 +13,7 @@
 
 extern "C" int fuzz_wav_one_input(const uint8_t* data, size_t size);
 extern "C" int fuzz_mp3_one_input(const uint8_t* data, size_t size);
+extern "C" int fuzz_wav_chunks_one_input(const uint8_t* data, size_t size);
 extern "C" int fuzz_video_one_input(const uint8_t* data, size_t size);
 
 namespace {
@@ -25,6 +26,7 @@ struct target {
 constexpr target kTargets[] = {
     {"fuzz_wav", fuzz_wav_one_input},
     {"fuzz_mp3", fuzz_mp3_one_input},
+    {"fuzz_wav_chunks", fuzz_wav_chunks_one_input},
     {"fuzz_video", fuzz_video_one_input},
 };
 
