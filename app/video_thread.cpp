@@ -21,13 +21,16 @@ const mpeg_display vip_display = {move_window, select_frame, nullptr};
 void* mpg_decode_thread(void* ptr) {
     const thdata* data = static_cast<const thdata*>(ptr);
     printf("play %s...\r\n", data->szMpegFile);
+    mpeg_thread_state state;
     for (;;) {
         FILE* file = fopen(data->szMpegFile, "rb");
         if (!file) {
             printf("Could not open file %s \n", data->szMpegFile);
             pthread_exit(nullptr);
         }
-        mpg_decode(file, data->ID, data->frame0, data->frame1, vip_display);
+        const mpeg_pass pass =
+            mpg_decode(file, data->ID, data->frame0, data->frame1, vip_display, state);
         fclose(file);
+        mpg_wait_if_idle(pass, state);
     }
 }

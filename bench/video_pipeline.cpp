@@ -130,7 +130,8 @@ int decode_convert_only(const std::string& path, extra what = extra::none) {
 void one_pass(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return;
-    mpg_decode(f, 0, frames, frames + 0x200000, vip_display);
+    mpeg_thread_state state;
+    mpg_decode(f, 0, frames, frames + 0x200000, vip_display, state);
     std::fclose(f);
 }
 

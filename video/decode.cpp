@@ -36,7 +36,8 @@ struct decode_pass {
     volatile uint32_t* frame0;
     volatile uint32_t* frame1;
     const mpeg_display* display;
-    int nActiveFrame;
+    mpeg_thread_state* state;
+    mpeg_pass result;
     uint32_t time_start;
     bool bShowInfo;
     bool bSizeNoticeShown;
@@ -73,18 +74,21 @@ void lend(decode_pass& p) {
 
 void on_sequence(decode_pass& p) {
     const mpeg2_sequence_t* seq = p.info->sequence;
+    // frame_period counts a 27 MHz clock.
+    if (seq->frame_period != 0) p.result.period_us = seq->frame_period / 27;
     if (!sequence_fits(seq->width, seq->height) || seq->picture_width == 0 ||
         seq->picture_height == 0) {
         // Refused: no buffer is allocated or lent for it, and its pictures
         // are skipped. The pass goes on with the next sequence of the file,
-        // if there is one. Once per pass, since the file loops for ever.
-        if (!p.bRefusalShown) {
+        // if there is one. At most once per pass, and the gate keeps a file
+        // that loops for ever from printing it on every pass.
+        if (!p.bRefusalShown && repeat_gate_open(p.state->refusal, p.state->waited_us)) {
             fprintf(stderr,
                     "[FRAME %d] refused a sequence of %ux%u pictures (larger than %ux%u or a frame "
                     "buffer); its pictures are skipped\n",
                     p.ID, seq->picture_width, seq->picture_height, MPEG_MAX_WIDTH, MPEG_MAX_HEIGHT);
-            p.bRefusalShown = true;
         }
+        p.bRefusalShown = true;
         restart_at_next_sequence(p);
         return;
     }
@@ -129,7 +133,8 @@ void show_picture(decode_pass& p, const uint8_t* rgb) {
     const uint32_t time_h2f_start = static_cast<uint32_t>(get_tick_count());
     // The frame buffers are plain memory to the frame reader: one block copy,
     // not a word-by-word volatile store.
-    volatile uint32_t* target = p.nActiveFrame == 0 ? p.frame0 : p.frame1;
+    int& nActiveFrame = p.state->nActiveFrame;
+    volatile uint32_t* target = nActiveFrame == 0 ? p.frame0 : p.frame1;
     memcpy(const_cast<uint32_t*>(target), p.pFrame_xRGB, nFrameSize);
     const uint32_t time_h2f_elapsed =
         tick_interval(get_tick_count(), static_cast<int32_t>(time_h2f_start));
@@ -137,8 +142,9 @@ void show_picture(decode_pass& p, const uint8_t* rgb) {
         printf("h2p rate=%.3fMB/s\r\n", h2p_rate(nFrameSize, time_h2f_elapsed));
 
     p.display->move(p.display->ctx);
-    p.display->select_frame(p.display->ctx, p.nActiveFrame);
-    p.nActiveFrame = p.nActiveFrame == 1 ? 0 : 1;
+    p.display->select_frame(p.display->ctx, nActiveFrame);
+    nActiveFrame = nActiveFrame == 1 ? 0 : 1;
+    ++p.result.shown;
 
     if (time_decode_elapsed != 0)
         printf("decode frame rate=%.3f\r\n", frame_rate(time_decode_elapsed));
@@ -162,19 +168,20 @@ void on_picture_finished(decode_pass& p, mpeg2_state_t state) {
 
 }  // namespace
 
-void mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0, volatile uint32_t* frame1,
-                const mpeg_display& display) {
+mpeg_pass mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0,
+                     volatile uint32_t* frame1, const mpeg_display& display,
+                     mpeg_thread_state& state) {
     mpeg_frame_buffer fbuf[MPEG_POOL_SLOTS] = {};
 
     const byte_block buffer(static_cast<unsigned char*>(mpeg_calloc(buffer_size)));
     if (!buffer) {
         printf("[FRAME %d] failed to allocation memory for 'buffer'\r\n", ID);
-        return;
+        return {};
     }
     const byte_block pFrame_xRGB(static_cast<unsigned char*>(mpeg_calloc(nFrameSize)));
     if (!pFrame_xRGB) {
         printf("[FRAME %d] failed to allocation memory for 'pFrame_xRGB'\r\n", ID);
-        return;
+        return {};
     }
     // Declared before the decoder, so that the pool's buffers are released
     // only once the decoder that may point into them is closed.
@@ -194,7 +201,7 @@ void mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0, volatile
     p.frame0 = frame0;
     p.frame1 = frame1;
     p.display = &display;
-    p.nActiveFrame = 0;
+    p.state = &state;
     p.bShowInfo = true;
 
     // At the end of the file the decoder still holds the last pictures in
@@ -237,4 +244,5 @@ void mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0, volatile
                 break;
         }
     }
+    return p.result;
 }

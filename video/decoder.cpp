@@ -27,10 +27,12 @@ int zeroed_free(void* buf) {
 
 }  // namespace
 
+mpeg2dec_t* (*mpeg_decoder_init)() = mpeg2_init;
+
 decoder_handle open_decoder() {
     // The hooks are process-wide in libmpeg2; set them once, before the
     // first decoder exists.
     static const bool hooked = (mpeg2_malloc_hooks(zeroed_malloc, zeroed_free), true);
     (void)hooked;
-    return decoder_handle(mpeg2_init());
+    return decoder_handle(mpeg_decoder_init());
 }

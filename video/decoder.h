@@ -18,3 +18,7 @@ using decoder_handle = std::unique_ptr<mpeg2dec_t, decoder_closer>;
 // or a damaged stream its converter reads reference pictures that were never
 // decoded, and zeros make what it reads the same on every run.
 decoder_handle open_decoder();
+
+// What open_decoder calls to make the decoder: mpeg2_init. A variable so that
+// tests can make it fail.
+extern mpeg2dec_t* (*mpeg_decoder_init)();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "video/display.h"
+#include "video/repeat_gate.h"
 
 // One slot of the decoder's picture-buffer pool.
 struct mpeg_frame_buffer {
@@ -17,17 +18,45 @@ inline constexpr int MPEG_POOL_SLOTS = 5;
 mpeg_frame_buffer* get_fbuf(mpeg_frame_buffer* fbuf);
 void free_fbuf(mpeg_frame_buffer* fbuf);
 
+// What the video thread carries from one pass to the next.
+struct mpeg_thread_state {
+    // Frame buffer for the next shown picture: the alternation goes on across
+    // passes, so the first picture of a pass never lands in the buffer on
+    // screen after a pass with an odd count of pictures.
+    int nActiveFrame = 0;
+    // Time spent in the waits after passes that showed nothing: the clock of
+    // the repeat gates below, so a line repeats at most once a minute of it.
+    uint64_t waited_us = 0;
+    repeat_gate refusal;     // a sequence too large for a frame buffer
+    repeat_gate not_stream;  // a file that is no MPEG video stream this loop plays
+};
+
+// What one pass did.
+struct mpeg_pass {
+    unsigned shown = 0;      // pictures shown
+    unsigned period_us = 0;  // picture period of the last sequence header seen; 0: none
+};
+
 // One pass over the video file: decode, repack, double-buffer, then on the
 // display the window step and the frame select.
 // At the end of the file the decoder is handed a sequence end code, so the
 // pictures it still holds are shown too: every picture once, in order.
 // Pictures that are not 640x480 are shown top-left in the frame, cropped or
 // padded with black, with one notice line per pass. A sequence too large for
-// a frame buffer (or beyond 1920x1152) is refused with one line per pass on
-// standard error; its pictures are skipped and the pass goes on with the
-// next sequence header of the file.
-void mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0, volatile uint32_t* frame1,
-                const mpeg_display& display);
+// a frame buffer (or beyond 1920x1152) is refused with one line on standard
+// error (gated by `state.refusal`); its pictures are skipped and the pass
+// goes on with the next sequence header of the file.
+mpeg_pass mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0,
+                     volatile uint32_t* frame1, const mpeg_display& display,
+                     mpeg_thread_state& state);
+
+// The wait after a pass that showed nothing, when no sequence header gave a
+// picture period: 25 pictures a second.
+inline constexpr unsigned MPEG_IDLE_PERIOD_US = 40000;
+// After a pass that showed nothing (an empty or refused stream), waits one
+// picture period through hw_usleep, so that the video thread does not spin
+// over such a file; after a pass that showed pictures, does nothing.
+void mpg_wait_if_idle(const mpeg_pass& pass, mpeg_thread_state& state);
 
 // Monotonic clock in microseconds, wrapping at 2^32.
 int32_t get_tick_count();

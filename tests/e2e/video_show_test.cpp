@@ -95,8 +95,8 @@ TEST(VideoShow, EveryPassShowsEveryPictureInOrder) {
         2);
 
     for (size_t i = 0; i < r.frames.size(); ++i) {
-        // Each pass starts at frame buffer 0 and alternates.
-        EXPECT_EQ(r.frames[i].frame, static_cast<int>((i % count) % 2)) << "picture " << i;
+        // The frame buffers alternate for the whole run, across passes.
+        EXPECT_EQ(r.frames[i].frame, static_cast<int>(i % 2)) << "picture " << i;
         // The window takes one step per picture.
         if (i > 0) {
             EXPECT_TRUE(r.frames[i].x != r.frames[i - 1].x || r.frames[i].y != r.frames[i - 1].y)
@@ -140,7 +140,7 @@ TEST(VideoShow, AnOddSizeIsNoticedOncePerPassAndShownPadded) {
     }
 }
 
-TEST(VideoShow, AnOversizedSequenceIsRefusedOncePerPassAndTheRestPlays) {
+TEST(VideoShow, AnOversizedSequenceIsRefusedOnceAndTheRestPlaysEveryPass) {
     const show_run r = play("bad_sequence_header.m2v", 2);
     ASSERT_FALSE(r.proc.timed_out);
     EXPECT_EQ(r.proc.status, 0);
@@ -152,7 +152,8 @@ TEST(VideoShow, AnOversizedSequenceIsRefusedOncePerPassAndTheRestPlays) {
     for (size_t at = r.proc.err.find(refusal); at != std::string::npos;
          at = r.proc.err.find(refusal, at + 1))
         ++refusals;
-    EXPECT_GE(refusals, 2u);
+    // Printed on the first pass; not again within a minute.
+    EXPECT_EQ(refusals, 1u);
     // Pictures from the second sequence header on are shown, the same ones
     // in every pass: the first picture comes back after one pass.
     ASSERT_FALSE(r.frames.empty());
@@ -162,7 +163,33 @@ TEST(VideoShow, AnOversizedSequenceIsRefusedOncePerPassAndTheRestPlays) {
     ASSERT_LT(per_pass, r.frames.size());
     for (size_t i = per_pass; i < r.frames.size(); ++i) {
         EXPECT_EQ(r.frames[i].crc, r.frames[i - per_pass].crc) << i;
-        EXPECT_EQ(r.frames[i].frame, static_cast<int>((i % per_pass) % 2)) << i;
+        EXPECT_EQ(r.frames[i].frame, static_cast<int>(i % 2)) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VideoShow, AStreamThatShowsNothingWaitsAPicturePeriodPerPassAndSaysSoOnce) {
+    // Ten board seconds of such passes (250 of them) print the refusal once,
+    // and the run ends at its stop.
+    struct row {
+        const char* file;
+        size_t refusals;
+    };
+    const std::string refusal = "[FRAME 0] refused a sequence of 16383x16383 pictures";
+    for (const row& c : {row{"refused_only.m2v", 1}, row{"empty.m2v", 0}}) {
+        const show_run r = play(c.file, 10);
+        ASSERT_FALSE(r.proc.timed_out) << c.file;
+        EXPECT_EQ(r.proc.status, 0) << c.file;
+        EXPECT_EQ(r.pictures_shown, 0) << c.file;
+        size_t refusals = 0;
+        for (size_t at = r.proc.err.find(refusal); at != std::string::npos;
+             at = r.proc.err.find(refusal, at + 1))
+            ++refusals;
+        EXPECT_EQ(refusals, c.refusals) << c.file;
+        EXPECT_EQ(r.video_out, "") << c.file;
     }
 }
 

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* f = size ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : tmpfile();
     if (!f) return 0;
     const mpeg_display display{no_move, check_select, nullptr};
-    mpg_decode(f, 0, frame0.data(), frame1.data(), display);
+    mpeg_thread_state state;
+    mpg_decode(f, 0, frame0.data(), frame1.data(), display, state);
     fclose(f);
     return 0;
 }

@@ -21,7 +21,7 @@ const std::string refusal =
 
 struct broken_stream {
     const char* file;
-    bool refused;      // the refusal line appears once per pass
+    bool refused;      // the refusal line appears on the first pass
     size_t min_shown;  // pictures that must still be shown per pass
 };
 
@@ -50,7 +50,10 @@ TEST_P(BrokenStream, PassEndsAndShowsWhatItCan) {
     EXPECT_GE(run.selects.size() / 2, s.min_shown);
     for (size_t i = 0; i < run.selects.size(); ++i) EXPECT_LT(run.selects[i], 2u);
     expect_known_lines(run.out);
-    EXPECT_EQ(run.err, s.refused ? refusal + refusal : "");
+    // Both passes show pictures, so neither waits, and the minute of the
+    // refusal line's gate has not passed: it is not repeated.
+    EXPECT_TRUE(run.pauses.empty());
+    EXPECT_EQ(run.err, s.refused ? refusal : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, BrokenStream,

@@ -66,9 +66,12 @@ TEST_P(CleanStream, AlternatesFrameBuffersAndStepsTheWindowOncePerPicture) {
     ASSERT_FALSE(run.selects.empty());
     ASSERT_EQ(run.selects.size() % 2, 0u) << "both passes show the same pictures";
     const size_t per_pass = run.selects.size() / 2;
+    EXPECT_EQ(run.per_pass, (std::vector<unsigned>{unsigned(per_pass), unsigned(per_pass)}));
+    // The alternation goes on across the loop point, whatever the count of
+    // pictures in a pass.
     for (size_t i = 0; i < run.selects.size(); ++i)
-        EXPECT_EQ(run.selects[i], (i % per_pass) % 2)
-            << "select " << i << ": every pass starts at frame 0";
+        EXPECT_EQ(run.selects[i], i % 2) << "select " << i;
+    EXPECT_TRUE(run.pauses.empty()) << "a pass that shows pictures does not wait";
 
     // Per picture, in this order: the window step, then the frame select.
     // The loop itself touches no register.
@@ -76,6 +79,20 @@ TEST_P(CleanStream, AlternatesFrameBuffersAndStepsTheWindowOncePerPicture) {
     for (uint32_t select : run.selects) want += std::string("M") + char('0' + select);
     EXPECT_EQ(run.display, want);
     EXPECT_TRUE(run.log.empty());
+}
+
+TEST(LoopPoint, AfterAnOddPassTheNextPictureGoesToTheBufferNotOnScreen) {
+    // 15 pictures a pass: were the alternation to restart, the first picture
+    // of the second pass would be written into frame 0, the one on screen.
+    const decode_run run = decode_file(media("m1v_640x480.m1v"), 3);
+    ASSERT_EQ(run.per_pass, (std::vector<unsigned>{15, 15, 15}));
+    ASSERT_EQ(run.selects.size(), 45u);
+    for (size_t i = 1; i < run.selects.size(); ++i)
+        EXPECT_NE(run.selects[i], run.selects[i - 1]) << "select " << i;
+    // Each buffer is written only while the other one is on screen: what a
+    // select shows is exactly what was written before it.
+    for (size_t i = 0; i < 15; ++i)
+        EXPECT_EQ(crc32_of(run.shown[i + 15]), crc32_of(run.shown[i])) << "picture " << i;
 }
 
 TEST_P(CleanStream, PrintsTheSequenceLineThenThreeLinesPerPicture) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hw/pause.h"
 #include "tests/support/captures.h"
 #include "tests/support/media.h"
 #include "video/mpeg.h"
@@ -31,11 +32,19 @@ void record_select(void* ctx, int nActiveFrame) {
     }
 }
 
+void record_pause(void* ctx, unsigned usec) {
+    static_cast<decode_run*>(ctx)->pauses.push_back(usec);
+}
+
 }  // namespace
 
-decode_run decode_file(const std::string& path, int passes, bool keep_pictures,
-                       bool capture_output) {
+decode_run decode_file(const std::string& path, int passes, bool keep_pictures, bool capture_output,
+                       mpeg_thread_state* state) {
     decode_run run;
+    mpeg_thread_state own_state;
+    mpeg_thread_state& st = state ? *state : own_state;
+    const hw_pause_ops pause{record_pause, &run};
+    hw_install_pause(&pause);
     recording_bus bus;
     std::vector<uint32_t> frame0(FRAME_PIXELS, 0xDEADBEEF), frame1(FRAME_PIXELS, 0xDEADBEEF);
     recording_display d{&run, {frame0.data(), frame1.data()}, keep_pictures};
@@ -51,14 +60,17 @@ decode_run decode_file(const std::string& path, int passes, bool keep_pictures,
             ADD_FAILURE() << "cannot open " << path;
             break;
         }
-        mpg_decode(f, 0, frame0.data(), frame1.data(), display);
+        const mpeg_pass pass = mpg_decode(f, 0, frame0.data(), frame1.data(), display, st);
         fclose(f);
+        run.per_pass.push_back(pass.shown);
+        mpg_wait_if_idle(pass, st);
     }
     fflush(stdout);
     if (capture_output) {
         run.out = testing::internal::GetCapturedStdout();
         run.err = testing::internal::GetCapturedStderr();
     }
+    hw_install_pause(nullptr);
     run.log = bus.log;
     return run;  // the recording bus uninstalls itself
 }

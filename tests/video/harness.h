@@ -9,21 +9,26 @@
 
 #include "tests/support/recording_bus.h"
 #include "tests/video/reference.h"
+#include "video/mpeg.h"
 
 struct decode_run {
-    std::string out;                // standard output of the pass(es)
-    std::string err;                // standard error
-    std::vector<bus_access> log;    // every register access (the loop makes none)
-    std::string display;            // display calls in order: 'M' window step, '0'/'1' select
-    std::vector<uint32_t> selects;  // frame selects, in order
-    std::vector<picture> shown;     // the selected buffer at each select
+    std::string out;                 // standard output of the pass(es)
+    std::string err;                 // standard error
+    std::vector<bus_access> log;     // every register access (the loop makes none)
+    std::string display;             // display calls in order: 'M' window step, '0'/'1' select
+    std::vector<uint32_t> selects;   // frame selects, in order
+    std::vector<picture> shown;      // the selected buffer at each select
+    std::vector<unsigned> pauses;    // every hw_usleep, in microseconds
+    std::vector<unsigned> per_pass;  // pictures each pass reported as shown
 };
 
-// Decodes `path` `passes` times, each pass with the file freshly opened, as
-// the video thread does. With keep_pictures false only selects are kept;
-// with capture_output false the console is left alone (for death tests).
+// Decodes `path` `passes` times as the video thread does: each pass with the
+// file freshly opened, one thread state across them, the wait after a pass
+// that showed nothing. With keep_pictures false only selects are kept; with
+// capture_output false the console is left alone (for death tests). With
+// `state` the passes go on from it (and leave it as they end).
 decode_run decode_file(const std::string& path, int passes = 1, bool keep_pictures = true,
-                       bool capture_output = true);
+                       bool capture_output = true, mpeg_thread_state* state = nullptr);
 
 std::string media(const std::string& name);
 // Standard output with every timing figure (d.ddd) replaced by '#'.
