@@ -15,6 +15,13 @@ inline constexpr uint32_t VIP_FRAME_READER0_OFFSET = 0x3200100;
 inline constexpr uint32_t AUDIO_FIFO_OFFSET = 0x3200200;
 inline constexpr uint32_t OC_I2C_AUDIO_OFFSET = 0x3200220;
 
+// The bytes each block decodes from its offset. An access past the block's
+// registers but inside its span still reaches the block.
+inline constexpr uint32_t VIP_MIX_SPAN = 0x100;
+inline constexpr uint32_t VIP_FRAME_READER0_SPAN = 0x100;
+inline constexpr uint32_t AUDIO_FIFO_SPAN = 0x20;
+inline constexpr uint32_t OC_I2C_AUDIO_SPAN = 0x20;
+
 inline constexpr uint32_t VIP_MIX_PHYS = HW_REGS_BASE + VIP_MIX_OFFSET;  // 0xFF200000
 inline constexpr uint32_t VIP_FRAME_READER0_PHYS =
     HW_REGS_BASE + VIP_FRAME_READER0_OFFSET;                                       // 0xFF200100

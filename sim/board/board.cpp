@@ -34,7 +34,7 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
     codec_reset(b->audio.chip);
     i2c_bus_reset(b->audio.bus, &b->audio.chip, s.fault.i2c_nack_from, s.fault.i2c_nack_once);
     wav_open(b->audio.wav, s.out);
-    b->audio.sink = {dac_play, dac_underrun, b};
+    b->effects = board_effects(*b);
 
     if (s.frames) {
         b->video.frames_file.reset(fopen((s.out + "/shown.bgr0").c_str(), "wb"));

@@ -12,15 +12,20 @@ namespace sim {
 
 std::string hex32(uint32_t v);
 
-// The DAC's output and its dry spells, to the WAV capture and the events.
-void dac_play(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate);
-void dac_underrun(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent, uint32_t rate);
-// A frame reader write that selected a frame or started the reader.
-void frame_select(virtual_board& b, fr_write_effect effect, int64_t t_ns);
-// A codec register written over I2C: logged, and the DAC follows it.
-void codec_written(virtual_board& b, const codec_write& w, int64_t now);
+// The models' effects as the board takes them: DAC output and dry spells to
+// the WAV capture and the events, frame selects to the pictures, codec writes
+// to the DAC, guest errors to the events (see capture_feed.cpp).
+model_effects board_effects(virtual_board& b);
+
+// An access that reached no device.
 void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
                const std::string& what);
+
+// Set on the thread whose access made a bus or guest error under strict=1.
+// The access path looks at it once the access is over and it holds no
+// model's lock, and then ends the run.
+inline thread_local constinit bool strict_end_pending = false;
+[[noreturn]] void strict_end(virtual_board& b);
 
 // After the captures are finished nothing more is recorded: a thread still
 // running waits for the process to end.

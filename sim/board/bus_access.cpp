@@ -28,7 +28,7 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
 [[gnu::always_inline]] inline uint32_t read_fifo(virtual_board& b, thread_clock& tc,
                                                  const bus_target& t) {
     std::lock_guard lock(b.audio.mu);
-    const uint32_t v = fifo_read(b.audio.fifo, t.word, clock_now(b.clock, tc), b.audio.sink);
+    const uint32_t v = fifo_read(b.audio.fifo, t.word, clock_now(b.clock, tc), b.effects);
     if (t.word == FIFO_STATUS && (v & FIFO_STATUS_FULL))
         clock_wait_until(b.clock, tc, fifo_next_take_ns(b.audio.fifo));
     return v;
@@ -38,36 +38,36 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
                                               const bus_target& t, uint32_t value) {
     // The left word only latches: no time, no lock.
     if (t.word == FIFO_LEFT) {
-        fifo_write(b.audio.fifo, t.word, value, 0, b.audio.sink);
+        fifo_write(b.audio.fifo, t.word, value, 0, b.effects);
         return;
     }
     std::lock_guard lock(b.audio.mu);
-    const int64_t now = clock_now(b.clock, tc);
-    if (fifo_write(b.audio.fifo, t.word, value, now, b.audio.sink)) [[unlikely]]
-        event_fifo_clear(b.events, now);
+    fifo_write(b.audio.fifo, t.word, value, clock_now(b.clock, tc), b.effects);
 }
 
 [[gnu::noinline]] uint32_t read_target(virtual_board& b, thread_clock& tc, const bus_target& t) {
     switch (t.block) {
         case block_id::mixer: {
             std::lock_guard lock(b.video.mu);
-            return mixer_read(b.video.mix, t.word);
+            return mixer_read(b.video.mix, t.word, b.effects);
         }
         case block_id::frame_reader: {
             std::lock_guard lock(b.video.mu);
-            return frame_reader_read(b.video.fr, t.word);
+            return frame_reader_read(b.video.fr, t.word, b.effects);
         }
         case block_id::fifo:
             return read_fifo(b, tc, t);
         case block_id::i2c: {
             std::lock_guard lock(b.audio.mu);
-            const uint32_t v = i2c_master_read(b.audio.i2c, t.word, clock_now(b.clock, tc));
+            const uint32_t v =
+                i2c_master_read(b.audio.i2c, t.word, clock_now(b.clock, tc), b.effects);
             if (t.word == I2C_CMD_SR && (v & I2C_SR_TIP))
                 clock_wait_until(b.clock, tc, i2c_master_done_ns(b.audio.i2c));
             return v;
         }
         case block_id::memory:
             return read_memory(b, t.word);
+        case block_id::codec:
         case block_id::none:
             break;
     }
@@ -79,7 +79,7 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
     switch (t.block) {
         case block_id::mixer: {
             std::lock_guard lock(b.video.mu);
-            mixer_write(b.video.mix, t.word, value);
+            mixer_write(b.video.mix, t.word, value, b.effects);
             return;
         }
         case block_id::frame_reader: {
@@ -88,8 +88,7 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
             const int64_t t_ns =
                 t.word == FR_ACTIVE_FRAME ? clock_picture(b.clock, tc) : clock_now(b.clock, tc);
             std::lock_guard lock(b.video.mu);
-            const fr_write_effect effect = frame_reader_write(b.video.fr, t.word, value);
-            if (effect != fr_write_effect::none) frame_select(b, effect, t_ns);
+            frame_reader_write(b.video.fr, t.word, value, t_ns, b.effects);
             return;
         }
         case block_id::fifo:
@@ -97,14 +96,14 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
             return;
         case block_id::i2c: {
             std::lock_guard lock(b.audio.mu);
-            const int64_t now = clock_now(b.clock, tc);
-            if (auto w = i2c_master_write(b.audio.i2c, b.audio.bus, t.word, value, now))
-                codec_written(b, *w, now);
+            i2c_master_write(b.audio.i2c, b.audio.bus, t.word, value, clock_now(b.clock, tc),
+                             b.effects);
             return;
         }
         case block_id::memory:
             write_memory(b, t.word, value);
             return;
+        case block_id::codec:
         case block_id::none:
             return;
     }
@@ -115,6 +114,7 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
                                             bool is_write, uint32_t value) {
     bus_error(b, clock_now(b.clock, tc), is_write, value,
               hex32(phys) + ((phys & 3) ? ": not 4-byte aligned" : ": no device"));
+    if (strict_end_pending) strict_end(b);
 }
 
 [[gnu::noinline]] void trace(virtual_board& b, thread_clock& tc, bool is_write, uint32_t phys,
@@ -146,6 +146,7 @@ void op_stray(void* ctx, const volatile void* where, bool is_write, uint32_t val
     snprintf(what, sizeof what, "through %p: outside every mapped window",
              const_cast<const void*>(where));
     bus_error(b, clock_now(b.clock, tc), is_write, value, what);
+    if (strict_end_pending) strict_end(b);
 }
 
 void op_pause(void* ctx, unsigned usec) {
@@ -166,6 +167,8 @@ uint32_t board_read(virtual_board& b, uint32_t phys) {
     const uint32_t v = t.block == block_id::fifo ? read_fifo(b, tc, t) : read_target(b, tc, t);
     if (b.settings.trace) [[unlikely]]
         trace(b, tc, false, phys, v, t);
+    if (strict_end_pending) [[unlikely]]
+        strict_end(b);
     return v;
 }
 
@@ -184,6 +187,8 @@ void board_write(virtual_board& b, uint32_t phys, uint32_t value) {
         write_fifo(b, tc, t, value);
     else
         write_target(b, tc, t, value);
+    if (strict_end_pending) [[unlikely]]
+        strict_end(b);
 }
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 // The models' effects, delivered to the captures: DAC output, dry spells,
-// frame selects with their checksum and snapshots, codec writes, bus errors.
+// frame selects with their checksum and snapshots, codec writes, bus and
+// guest errors.
 
 #include <zlib.h>
 
@@ -16,6 +17,18 @@ std::string hex32(uint32_t v) {
     return text;
 }
 
+namespace {
+
+// The stderr line of the error that ends a strict run, kept by the thread
+// that made it until its access is over.
+thread_local std::string strict_line;
+
+void strict_stop(virtual_board& b, std::string line) {
+    if (!b.settings.strict || strict_end_pending) return;
+    strict_line = std::move(line);
+    strict_end_pending = true;
+}
+
 void dac_play(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate) {
     wav_write(static_cast<virtual_board*>(ctx)->audio.wav, pairs, n, rate);
 }
@@ -27,19 +40,38 @@ void dac_underrun(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silen
     wav_silence(b->audio.wav, silent, rate);
 }
 
-void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
-               const std::string& what) {
-    b.bus_errors.fetch_add(1, std::memory_order_relaxed);
-    const std::string text = std::string(is_write ? "write" : "read") + " " + what;
-    event_bus_error(b.events, now, value, text);
-    if (b.settings.strict) {
-        fprintf(stderr, "virtual board: bus error: %s (value %s); strict=1 ends the run\n",
-                text.c_str(), hex32(value).c_str());
-        abort();
-    }
+void fifo_cleared(void* ctx, int64_t now) {
+    event_fifo_clear(static_cast<virtual_board*>(ctx)->events, now);
 }
 
-namespace {
+std::string hex(unsigned v, int digits) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%0*X", digits, v);
+    return text;
+}
+
+// "fifo read 0x00 (left): read of a write-only word"; for the codec
+// "codec write register 12: write to a register the codec does not have".
+void guest_error_made(void* ctx, const guest_error& e) {
+    auto& b = *static_cast<virtual_board*>(ctx);
+    b.guest_errors.fetch_add(1, std::memory_order_relaxed);
+    const bool codec = e.block == block_id::codec;
+    std::string what = std::string(block_name(e.block)) + (e.is_write ? " write " : " read ");
+    if (codec) {
+        what += "register " + std::to_string(e.offset);
+    } else {
+        what += hex(e.offset, 2);
+        if (e.fault == guest_fault::read_only || e.fault == guest_fault::write_only)
+            what += " (" + std::string(register_name(e.block, e.offset / 4, e.is_write)) + ")";
+    }
+    what += ": ";
+    what += guest_fault_text(e.fault);
+    const std::string reg = codec ? std::to_string(e.offset) : hex(e.offset, 2);
+    const std::string value = !e.is_write ? "" : codec ? hex(e.value, 3) : hex32(e.value);
+    event_guest_error(b.events, clock_now(b.clock, clock_self(b.clock)), reg, value, what);
+    strict_stop(b, "virtual board: guest error: " + what +
+                       (e.is_write ? " (value " + value + ")" : "") + "; strict=1 ends the run");
+}
 
 void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
     video_side& v = b.video;
@@ -57,37 +89,66 @@ void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
         contact_add(v.contact, {});
 }
 
-}  // namespace
-
-void frame_select(virtual_board& b, fr_write_effect effect, int64_t t_ns) {
+// A select right after go picks the start frame; later ones show a picture.
+void frame_selected(void* ctx, bool start_frame, int64_t t_ns) {
+    auto& b = *static_cast<virtual_board*>(ctx);
     video_side& v = b.video;
     const std::span<const uint8_t> memory = memdev_axi_memory(b.memdev);
     const frame_view view = frame_reader_scan(v.fr, memory);
     const uint32_t crc = view.pixels ? uint32_t(crc32_z(0, view.pixels, view.bytes())) : 0;
-    event_frame(b.events, t_ns, effect == fr_write_effect::start_frame, frame_reader_active(v.fr),
-                crc, mixer_layer_x(v.mix, 2), mixer_layer_y(v.mix, 2));
-    if (effect == fr_write_effect::picture) capture_picture(b, view, t_ns);
+    event_frame(b.events, t_ns, start_frame, frame_reader_active(v.fr), crc,
+                mixer_layer_x(v.mix, 2), mixer_layer_y(v.mix, 2));
+    if (!start_frame) capture_picture(b, view, t_ns);
 }
-
-namespace {
 
 void update_dac(virtual_board& b, int64_t now) {
     audio_side& a = b.audio;
     const bool active = codec_active(a.chip);
     const uint32_t rate = codec_dac_rate(a.chip).hz;
-    fifo_set_dac(a.fifo, now, active, rate, a.sink);
+    fifo_set_dac(a.fifo, now, active, rate, b.effects);
     if (active) wav_prepare(a.wav, rate);
 }
 
-}  // namespace
-
-void codec_written(virtual_board& b, const codec_write& w, int64_t now) {
+// A codec register written over I2C: logged, and the DAC follows it.
+void codec_written(void* ctx, const codec_write& w, int64_t now) {
+    auto& b = *static_cast<virtual_board*>(ctx);
     event_codec_write(b.events, now, w.reg, w.value);
     if (w.reg == CODEC_SAMPLING && !codec_dac_rate(w.value).known)
         event_codec_warning(
             b.events, now, w.reg, w.value,
             "sampling control value not in the rate table; the DAC plays at 48000 Hz");
     update_dac(b, now);
+}
+
+}  // namespace
+
+model_effects board_effects(virtual_board& b) {
+    model_effects fx;
+    fx.ctx = &b;
+    fx.guest_error = guest_error_made;
+    fx.dac_play = dac_play;
+    fx.dac_underrun = dac_underrun;
+    fx.fifo_cleared = fifo_cleared;
+    fx.frame_selected = frame_selected;
+    fx.codec_written = codec_written;
+    return fx;
+}
+
+void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
+               const std::string& what) {
+    b.bus_errors.fetch_add(1, std::memory_order_relaxed);
+    const std::string text = std::string(is_write ? "write" : "read") + " " + what;
+    event_bus_error(b.events, now, value, text);
+    strict_stop(b, "virtual board: bus error: " + text + " (value " + hex32(value) +
+                       "); strict=1 ends the run");
+}
+
+// exit() finishes the captures (the program's exit hook) with status 1.
+void strict_end(virtual_board& b) {
+    (void)b;
+    strict_end_pending = false;
+    fprintf(stderr, "%s\n", strict_line.c_str());
+    exit(1);
 }
 
 }  // namespace sim

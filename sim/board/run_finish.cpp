@@ -31,10 +31,10 @@ int64_t end_time(virtual_board& b, run_end end) {
 
 void finish_audio(virtual_board& b, run_end end, int64_t t_end) {
     audio_side& a = b.audio;
-    fifo_advance(a.fifo, t_end, a.sink);
+    fifo_advance(a.fifo, t_end, b.effects);
     // A program that ended by itself leaves the DAC to play out the FIFO, as
     // on the board; a stopped run ends where board time stands.
-    if (end == run_end::program) fifo_play_out(a.fifo, a.sink);
+    if (end == run_end::program) fifo_play_out(a.fifo, b.effects);
     wav_close(a.wav, codec_dac_rate(a.chip).hz);
 }
 
@@ -52,6 +52,7 @@ run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_
     s.underruns = b.audio.fifo.underruns;
     s.overruns = b.audio.fifo.overruns;
     s.bus_errors = b.bus_errors.load();
+    s.guest_errors = b.guest_errors.load();
     s.board_seconds = double(t_end) / 1e9;
     for (size_t i = 0; i < s.codec_registers.size(); ++i)
         s.codec_registers[i] = b.audio.chip.regs[i];

@@ -10,7 +10,7 @@
 //   trace=1          every register access in trace.csv
 //   depth=N          sample FIFO depth in pairs (default 256)
 //   fps=N            the board's picture rate, frame selects a second (default 25)
-//   strict=1         a bus error aborts the run with a message
+//   strict=1         the first bus or guest error ends the run, status 1
 //   quiet=1          no start and end lines on standard error
 //   fault=A+B...     open, mmap, axi-mmap, munmap, thread, i2c-nack,
 //                    i2c-nack@N, i2c-nack-once@N, i2c-busy, fifo-full
@@ -33,7 +33,7 @@ struct board_settings {
     bool trace = false;         // every register access to trace.csv
     uint32_t fifo_depth = 256;  // sample pairs
     uint32_t fps = 25;          // the board's picture rate: one frame select per period
-    bool strict = false;        // a bus error aborts the run
+    bool strict = false;        // the first bus or guest error ends the run
     bool quiet = false;         // no start and end lines on standard error
     board_faults fault;
 };

@@ -20,6 +20,7 @@
 #include "sim/capture/wav_capture.h"
 #include "sim/models/clock.h"
 #include "sim/models/codec.h"
+#include "sim/models/effects.h"
 #include "sim/models/frame_reader.h"
 #include "sim/models/i2c_bus.h"
 #include "sim/models/i2c_master.h"
@@ -52,7 +53,6 @@ struct audio_side {
     i2c_bus bus;
     codec chip;
     wav_capture wav;
-    dac_sink sink{};
 };
 
 struct virtual_board {
@@ -68,6 +68,9 @@ struct virtual_board {
     event_log events;
     trace_log trace;
     std::atomic<uint64_t> bus_errors{0};
+    std::atomic<uint64_t> guest_errors{0};
+    // Where every model's effects go: the captures, the DAC and the clock.
+    model_effects effects{};
 
     std::atomic<bool> finishing{false};
     std::atomic<bool> finished{false};

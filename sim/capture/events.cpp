@@ -63,6 +63,11 @@ void event_bus_error(event_log& log, int64_t t_ns, uint32_t value, const std::st
     add(log, t_ns, event_side::board, "bus-error,,,,,," + hex(value, 8) + ",," + clean(what));
 }
 
+void event_guest_error(event_log& log, int64_t t_ns, const std::string& reg,
+                       const std::string& value, const std::string& what) {
+    add(log, t_ns, event_side::board, "guest-error,,,,," + reg + "," + value + ",," + clean(what));
+}
+
 void event_memdev_refusal(event_log& log, int64_t t_ns, const std::string& what) {
     add(log, t_ns, event_side::board, "memdev-refused,,,,,,,," + clean(what));
 }

@@ -37,6 +37,10 @@ void event_codec_warning(event_log& log, int64_t t_ns, unsigned reg, unsigned va
 void event_fifo_clear(event_log& log, int64_t t_ns);
 void event_underrun(event_log& log, int64_t start_ns, int64_t length_ns);
 void event_bus_error(event_log& log, int64_t t_ns, uint32_t value, const std::string& what);
+// A guest driver's wrong access: `reg` names the offset, `value` what was
+// written (empty for a read), `what` the block, access and fault.
+void event_guest_error(event_log& log, int64_t t_ns, const std::string& reg,
+                       const std::string& value, const std::string& what);
 void event_memdev_refusal(event_log& log, int64_t t_ns, const std::string& what);
 
 bool events_write(event_log& log, const std::string& path);

@@ -17,6 +17,7 @@ bool summary_write(const std::string& path, const run_summary& s) {
     fprintf(o, "  \"underruns\": %llu,\n", static_cast<unsigned long long>(s.underruns));
     fprintf(o, "  \"overruns\": %llu,\n", static_cast<unsigned long long>(s.overruns));
     fprintf(o, "  \"bus_errors\": %llu,\n", static_cast<unsigned long long>(s.bus_errors));
+    fprintf(o, "  \"guest_errors\": %llu,\n", static_cast<unsigned long long>(s.guest_errors));
     fprintf(o, "  \"board_seconds\": %.6f,\n", s.board_seconds);
     fprintf(o, "  \"codec_registers\": [");
     for (size_t i = 0; i < s.codec_registers.size(); ++i)

@@ -14,6 +14,7 @@ struct run_summary {
     uint64_t underruns = 0;
     uint64_t overruns = 0;
     uint64_t bus_errors = 0;
+    uint64_t guest_errors = 0;
     double board_seconds = 0;
     std::array<uint16_t, 16> codec_registers{};
     uint32_t dac_rate = 0;

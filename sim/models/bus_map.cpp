@@ -88,7 +88,8 @@ std::string_view i2c_register(unsigned word, bool is_write) {
 }  // namespace
 
 bool bus_is_register_block(block_id b) {
-    return b != block_id::none && b != block_id::memory;
+    return b == block_id::mixer || b == block_id::frame_reader || b == block_id::fifo ||
+           b == block_id::i2c;
 }
 
 std::string_view block_name(block_id b) {
@@ -103,6 +104,8 @@ std::string_view block_name(block_id b) {
             return "i2c";
         case block_id::memory:
             return "memory";
+        case block_id::codec:
+            return "codec";
         default:
             return "none";
     }

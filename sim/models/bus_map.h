@@ -10,10 +10,9 @@
 #include "hw/i2c_regs.h"
 #include "hw/memory_map.h"
 #include "hw/mixer_regs.h"
+#include "sim/models/effects.h"
 
 namespace sim {
-
-enum class block_id { none, mixer, frame_reader, fifo, i2c, memory };
 
 struct bus_target {
     block_id block = block_id::none;
@@ -23,16 +22,17 @@ struct bus_target {
 struct block_range {
     block_id block;
     uint32_t base;
-    uint32_t words;
+    uint32_t span;  // bytes
 };
 
-// Each block answers exactly its register words; the rest of the bridge
-// window holds nothing. The FIFO comes first: it takes most accesses.
+// Each block answers its span, registers or not (a word past its registers
+// is the block's to report); the rest of the bridge window holds nothing.
+// The FIFO comes first: it takes most accesses.
 inline constexpr block_range kBlocks[] = {
-    {block_id::fifo, AUDIO_FIFO_PHYS, FIFO_REG_WORDS},
-    {block_id::mixer, VIP_MIX_PHYS, MIX_WORDS},
-    {block_id::frame_reader, VIP_FRAME_READER0_PHYS, FR_REG_WORDS},
-    {block_id::i2c, OC_I2C_AUDIO_PHYS, I2C_REG_WORDS},
+    {block_id::fifo, AUDIO_FIFO_PHYS, AUDIO_FIFO_SPAN},
+    {block_id::mixer, VIP_MIX_PHYS, VIP_MIX_SPAN},
+    {block_id::frame_reader, VIP_FRAME_READER0_PHYS, VIP_FRAME_READER0_SPAN},
+    {block_id::i2c, OC_I2C_AUDIO_PHYS, OC_I2C_AUDIO_SPAN},
 };
 
 // An address that is not 4-byte aligned, or that no model answers, decodes
@@ -40,7 +40,7 @@ inline constexpr block_range kBlocks[] = {
 inline bus_target bus_decode(uint32_t phys) {
     if (phys & 3) return {};
     for (const auto& b : kBlocks) {
-        if (phys - b.base < 4 * b.words) return {b.block, (phys - b.base) / 4};
+        if (phys - b.base < b.span) return {b.block, (phys - b.base) / 4};
     }
     // The main-bridge window's last 64 MiB are the lightweight bridge's
     // addresses: memory ends where the bridge begins.

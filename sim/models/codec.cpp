@@ -4,31 +4,31 @@ namespace sim {
 
 namespace {
 
-// Values the codec's registers take after a reset.
-constexpr std::array<uint16_t, 10> kResetValues = {0x097, 0x097, 0x079, 0x079, 0x00A,
-                                                   0x008, 0x09F, 0x00A, 0x000, 0x000};
+void reset_registers(codec& c) {
+    c.regs.fill(0);
+    for (size_t i = 0; i < CODEC_RESET_VALUES.size(); ++i) c.regs[i] = CODEC_RESET_VALUES[i];
+}
 
 }  // namespace
 
 void codec_reset(codec& c) {
-    c.regs.fill(0);
-    for (size_t i = 0; i < kResetValues.size(); ++i) c.regs[i] = kResetValues[i];
+    reset_registers(c);
     c.write_phase = 0;
     c.read_phase = 0;
 }
 
-void codec_write_register(codec& c, unsigned reg, uint16_t value) {
+bool codec_write_register(codec& c, unsigned reg, uint16_t value) {
     reg &= CODEC_REGISTERS - 1;
     value &= CODEC_VALUE_MASK;
+    if (!codec_register_exists(reg)) return false;
     if (reg == CODEC_RESET) {
-        const int phase = c.write_phase;
-        const uint8_t pointer = c.pointer;
-        codec_reset(c);
-        c.write_phase = phase;
-        c.pointer = pointer;
-        return;
+        // The registers and a read under way; the register pointer stays.
+        reset_registers(c);
+        c.read_phase = 0;
+    } else {
+        c.regs[reg] = value;
     }
-    c.regs[reg] = value;
+    return true;
 }
 
 void codec_i2c_start(codec& c, bool read) {
@@ -38,17 +38,19 @@ void codec_i2c_start(codec& c, bool read) {
         c.write_phase = 0;
 }
 
-std::optional<codec_write> codec_i2c_write(codec& c, uint8_t byte) {
+void codec_i2c_write(codec& c, uint8_t byte, int64_t now, const model_effects& fx) {
     if (c.write_phase == 0) {
         c.reg_byte = byte;
         c.pointer = byte >> 1;
         c.write_phase = 1;
-        return std::nullopt;
+        return;
     }
     c.write_phase = 0;
     const codec_write w{uint8_t(c.reg_byte >> 1), uint16_t(((c.reg_byte & 1) << 8) | byte)};
-    codec_write_register(c, w.reg, w.value);
-    return w;
+    if (codec_write_register(c, w.reg, w.value))
+        fx.codec_written(fx.ctx, w, now);
+    else
+        fx.guest_error(fx.ctx, {block_id::codec, w.reg, true, w.value, guest_fault::no_register});
 }
 
 uint8_t codec_i2c_read(codec& c) {

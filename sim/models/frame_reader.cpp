@@ -9,42 +9,44 @@ unsigned group_of(int frame) {
 }
 
 // Control bit 0 is go; a rising edge arms the start-frame choice.
-fr_write_effect write_control(frame_reader& fr, uint32_t value) {
+void write_control(frame_reader& fr, uint32_t value) {
     const bool was_running = frame_reader_running(fr);
     fr.regs[FR_CONTROL] = value;
     if (!was_running && frame_reader_running(fr)) fr.started_frame_chosen = false;
-    return fr_write_effect::none;
 }
 
-fr_write_effect write_active_frame(frame_reader& fr, uint32_t value) {
+void write_active_frame(frame_reader& fr, uint32_t value, int64_t now, const model_effects& fx) {
     fr.regs[FR_ACTIVE_FRAME] = value;
-    if (!fr.started_frame_chosen) {
-        fr.started_frame_chosen = true;
-        return fr_write_effect::start_frame;
-    }
-    return fr_write_effect::picture;
+    const bool start_frame = !fr.started_frame_chosen;
+    fr.started_frame_chosen = true;
+    fx.frame_selected(fx.ctx, start_frame, now);
 }
 
 }  // namespace
 
 void frame_reader_reset(frame_reader& fr) {
-    fr.regs.fill(0);
+    fr.regs = FR_RESET_VALUES;
     fr.started_frame_chosen = false;
 }
 
-uint32_t frame_reader_read(const frame_reader& fr, unsigned word) {
-    return word < FR_REG_WORDS ? fr.regs[word] : 0;
+uint32_t frame_reader_read(const frame_reader& fr, unsigned word, const model_effects& fx) {
+    if (!access_ok(fx, block_id::frame_reader, FR_ACCESS, word, false)) return 0;
+    return fr.regs[word];
 }
 
-fr_write_effect frame_reader_write(frame_reader& fr, unsigned word, uint32_t value) {
+void frame_reader_write(frame_reader& fr, unsigned word, uint32_t value, int64_t now,
+                        const model_effects& fx) {
+    if (!access_ok(fx, block_id::frame_reader, FR_ACCESS, word, true, value)) return;
     switch (word) {
         case FR_CONTROL:
-            return write_control(fr, value);
+            write_control(fr, value);
+            return;
         case FR_ACTIVE_FRAME:
-            return write_active_frame(fr, value);
+            write_active_frame(fr, value, now, fx);
+            return;
         default:
-            if (word < FR_REG_WORDS) fr.regs[word] = value;
-            return fr_write_effect::none;
+            fr.regs[word] = value;
+            return;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Frame reader model: settings for two frames in main-bridge memory and the
-// choice of the one that is scanned out.
+// choice of the one that is scanned out. A write to the active-frame word
+// selects a frame (frame_selected); the other words are plain settings.
 
 #include <array>
 #include <cstddef>
@@ -8,21 +9,36 @@
 #include <span>
 
 #include "hw/frame_reader_regs.h"
+#include "sim/models/effects.h"
 
 namespace sim {
 
+// Words 1 and 2 and the fourth word of each frame group hold nothing here.
+inline constexpr std::array<reg_access, FR_REG_WORDS> FR_ACCESS = [] {
+    std::array<reg_access, FR_REG_WORDS> a{};
+    a[FR_CONTROL] = reg_access::read_write;
+    a[FR_ACTIVE_FRAME] = reg_access::read_write;
+    for (unsigned group : {FR_FRAME0, FR_FRAME1})
+        for (unsigned w : {FR_BASE, FR_WORDS, FR_CYCLES, FR_WIDTH, FR_HEIGHT, FR_INTERLACE})
+            a[group + w] = reg_access::read_write;
+    return a;
+}();
+
+// Stopped, frame 0 active, both frames empty.
+inline constexpr std::array<uint32_t, FR_REG_WORDS> FR_RESET_VALUES{};
+
 struct frame_reader {
-    std::array<uint32_t, FR_REG_WORDS> regs{};
+    std::array<uint32_t, FR_REG_WORDS> regs = FR_RESET_VALUES;
     // A select right after the reader was started only picks the frame it
     // starts on; later selects show pictures.
     bool started_frame_chosen = false;
 };
 
-enum class fr_write_effect { none, start_frame, picture };
-
 void frame_reader_reset(frame_reader& fr);
-uint32_t frame_reader_read(const frame_reader& fr, unsigned word);
-fr_write_effect frame_reader_write(frame_reader& fr, unsigned word, uint32_t value);
+uint32_t frame_reader_read(const frame_reader& fr, unsigned word, const model_effects& fx);
+// `now` is the board time a select is shown at.
+void frame_reader_write(frame_reader& fr, unsigned word, uint32_t value, int64_t now,
+                        const model_effects& fx);
 
 bool frame_reader_running(const frame_reader& fr);
 int frame_reader_active(const frame_reader& fr);  // 0 or 1

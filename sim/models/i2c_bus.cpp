@@ -21,23 +21,20 @@ void i2c_bus_stop(i2c_bus& b) {
     b.selected = false;
 }
 
-i2c_byte_result i2c_bus_write(i2c_bus& b, uint8_t byte) {
+bool i2c_bus_write(i2c_bus& b, uint8_t byte, int64_t now, const model_effects& fx) {
     b.bytes_written++;
     const bool deaf = (b.nack_from != 0 && b.bytes_written >= b.nack_from) ||
                       (b.nack_once != 0 && b.bytes_written == b.nack_once);
-    i2c_byte_result r;
     if (b.expect_address) {
         b.expect_address = false;
         b.selected = !deaf && b.device && (byte >> 1) == b.device_address;
         b.reading = (byte & 1) != 0;
         if (b.selected) codec_i2c_start(*b.device, b.reading);
-        r.ack = b.selected;
-        return r;
+        return b.selected;
     }
-    if (!b.selected || b.reading || deaf) return r;
-    r.ack = true;
-    r.write = codec_i2c_write(*b.device, byte);
-    return r;
+    if (!b.selected || b.reading || deaf) return false;
+    codec_i2c_write(*b.device, byte, now, fx);
+    return true;
 }
 
 uint8_t i2c_bus_read(i2c_bus& b) {

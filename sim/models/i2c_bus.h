@@ -4,7 +4,6 @@
 // stop acknowledging from a given byte on, or miss a single byte.
 
 #include <cstdint>
-#include <optional>
 
 #include "sim/models/codec.h"
 
@@ -22,15 +21,11 @@ struct i2c_bus {
     uint64_t bytes_written = 0;
 };
 
-struct i2c_byte_result {
-    bool ack = false;
-    std::optional<codec_write> write;  // a codec register write completed
-};
-
 void i2c_bus_reset(i2c_bus& b, codec* device, uint64_t nack_from, uint64_t nack_once = 0);
 void i2c_bus_start(i2c_bus& b);
 void i2c_bus_stop(i2c_bus& b);
-i2c_byte_result i2c_bus_write(i2c_bus& b, uint8_t byte);
+// A byte the master writes at board time `now`; true when it is acknowledged.
+bool i2c_bus_write(i2c_bus& b, uint8_t byte, int64_t now, const model_effects& fx);
 // The master reads a byte; nobody driving the bus reads as 0xFF.
 uint8_t i2c_bus_read(i2c_bus& b);
 

@@ -20,30 +20,24 @@ int64_t duration_ns(const i2c_master& m, uint32_t cmd) {
 }
 
 // Start, byte, stop: the order a command's bits act on the bus.
-std::optional<codec_write> run_command(i2c_master& m, i2c_bus& bus, uint32_t cmd) {
-    std::optional<codec_write> written;
+void run_command(i2c_master& m, i2c_bus& bus, uint32_t cmd, int64_t now, const model_effects& fx) {
     if (cmd & I2C_CMD_START) i2c_bus_start(bus);
-    if (cmd & I2C_CMD_WRITE) {
-        const i2c_byte_result r = i2c_bus_write(bus, m.tx);
-        m.rx_nack = !r.ack;
-        written = r.write;
-    } else if (cmd & I2C_CMD_READ) {
+    if (cmd & I2C_CMD_WRITE)
+        m.rx_nack = !i2c_bus_write(bus, m.tx, now, fx);
+    else if (cmd & I2C_CMD_READ)
         m.rx = i2c_bus_read(bus);
-    }
     if (cmd & I2C_CMD_STOP) i2c_bus_stop(bus);
-    return written;
 }
 
-std::optional<codec_write> command(i2c_master& m, i2c_bus& bus, uint32_t cmd, int64_t now) {
-    if (!enabled(m)) return std::nullopt;
-    if ((cmd & (I2C_CMD_START | I2C_CMD_STOP | I2C_CMD_WRITE | I2C_CMD_READ)) == 0)
-        return std::nullopt;
+void command(i2c_master& m, i2c_bus& bus, uint32_t cmd, int64_t now, const model_effects& fx) {
+    if (!enabled(m)) return;
+    if ((cmd & (I2C_CMD_START | I2C_CMD_STOP | I2C_CMD_WRITE | I2C_CMD_READ)) == 0) return;
     m.commands++;
     // A command given while a transfer is in progress follows it.
     const int64_t begin = std::max(now, m.done_ns);
     m.done_ns = begin + duration_ns(m, cmd);
     m.transferred = true;
-    return run_command(m, bus, cmd);
+    run_command(m, bus, cmd, now, fx);
 }
 
 uint32_t status(const i2c_master& m, int64_t now) {
@@ -76,7 +70,8 @@ int64_t i2c_master_done_ns(const i2c_master& m) {
     return m.stuck_busy ? INT64_MAX : m.done_ns;
 }
 
-uint32_t i2c_master_read(const i2c_master& m, unsigned word, int64_t now) {
+uint32_t i2c_master_read(const i2c_master& m, unsigned word, int64_t now, const model_effects& fx) {
+    if (!access_ok(fx, block_id::i2c, I2C_ACCESS, word, false)) return 0;
     switch (word) {
         case I2C_PRESCALE_LO:
             return m.prescale_lo;
@@ -93,26 +88,26 @@ uint32_t i2c_master_read(const i2c_master& m, unsigned word, int64_t now) {
     }
 }
 
-std::optional<codec_write> i2c_master_write(i2c_master& m, i2c_bus& bus, unsigned word,
-                                            uint32_t value, int64_t now) {
+void i2c_master_write(i2c_master& m, i2c_bus& bus, unsigned word, uint32_t value, int64_t now,
+                      const model_effects& fx) {
+    if (!access_ok(fx, block_id::i2c, I2C_ACCESS, word, true, value)) return;
     const uint8_t byte = uint8_t(value & 0xFF);
     switch (word) {
         case I2C_PRESCALE_LO:
             m.prescale_lo = byte;
-            return std::nullopt;
+            return;
         case I2C_PRESCALE_HI:
             m.prescale_hi = byte;
-            return std::nullopt;
+            return;
         case I2C_CONTROL:
             m.control = byte;
-            return std::nullopt;
+            return;
         case I2C_TXRX:
             m.tx = byte;
-            return std::nullopt;
+            return;
         case I2C_CMD_SR:
-            return command(m, bus, byte, now);
-        default:
-            return std::nullopt;
+            command(m, bus, byte, now, fx);
+            return;
     }
 }
 

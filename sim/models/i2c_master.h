@@ -4,8 +4,8 @@
 // bus in nine bus clocks; its status shows the transfer in progress until
 // then. Only an enabled core transfers.
 
+#include <array>
 #include <cstdint>
-#include <optional>
 
 #include "hw/i2c_regs.h"
 #include "sim/models/i2c_bus.h"
@@ -19,9 +19,18 @@ inline constexpr uint64_t I2C_CORE_CLOCK_HZ = 50000000;
 
 inline constexpr uint32_t I2C_SR_IF = 0x01;  // a transfer has completed
 
+// Every word is read and written (transmit and receive, command and status
+// share a word).
+inline constexpr std::array<reg_access, I2C_REG_WORDS> I2C_ACCESS = {
+    reg_access::read_write, reg_access::read_write, reg_access::read_write, reg_access::read_write,
+    reg_access::read_write};
+
+// The core's reset values: the slowest bus clock, the core disabled.
+inline constexpr uint8_t I2C_RESET_PRESCALE = 0xFF;
+
 struct i2c_master {
-    uint8_t prescale_lo = 0xFF;
-    uint8_t prescale_hi = 0xFF;
+    uint8_t prescale_lo = I2C_RESET_PRESCALE;
+    uint8_t prescale_hi = I2C_RESET_PRESCALE;
     uint8_t control = 0;
     uint8_t tx = 0;
     uint8_t rx = 0;
@@ -33,10 +42,10 @@ struct i2c_master {
 };
 
 void i2c_master_reset(i2c_master& m, bool stuck_busy);
-uint32_t i2c_master_read(const i2c_master& m, unsigned word, int64_t now);
-// A command may complete a codec register write, which is returned.
-std::optional<codec_write> i2c_master_write(i2c_master& m, i2c_bus& bus, unsigned word,
-                                            uint32_t value, int64_t now);
+uint32_t i2c_master_read(const i2c_master& m, unsigned word, int64_t now, const model_effects& fx);
+// A command moves a byte on `bus`; what it sets off there goes to `fx`.
+void i2c_master_write(i2c_master& m, i2c_bus& bus, unsigned word, uint32_t value, int64_t now,
+                      const model_effects& fx);
 
 bool i2c_master_busy(const i2c_master& m, int64_t now);
 // When the transfer in progress ends; INT64_MAX when it never will.

@@ -3,29 +3,17 @@
 namespace sim {
 
 void mixer_reset(mixer& m) {
-    m.regs.fill(0);
+    m.regs = MIX_RESET_VALUES;
 }
 
-uint32_t mixer_read(const mixer& m, unsigned word) {
-    return word < MIX_WORDS ? m.regs[word] : 0;
+uint32_t mixer_read(const mixer& m, unsigned word, const model_effects& fx) {
+    if (!access_ok(fx, block_id::mixer, MIX_ACCESS, word, false)) return 0;
+    return m.regs[word];
 }
 
-// Every word is a plain setting; the output is composed from them when a
-// picture is taken, so a write has no further effect.
-void mixer_write(mixer& m, unsigned word, uint32_t value) {
-    switch (word) {
-        case MIX_CONTROL:
-        case MIX_LAYER1_X:
-        case MIX_LAYER1_Y:
-        case MIX_LAYER1_ENABLE:
-        case MIX_LAYER2_X:
-        case MIX_LAYER2_Y:
-        case MIX_LAYER2_ENABLE:
-            m.regs[word] = value;
-            break;
-        default:
-            break;  // word 1 holds nothing on this mixer
-    }
+void mixer_write(mixer& m, unsigned word, uint32_t value, const model_effects& fx) {
+    if (!access_ok(fx, block_id::mixer, MIX_ACCESS, word, true, value)) return;
+    m.regs[word] = value;
 }
 
 bool mixer_running(const mixer& m) {

@@ -1,12 +1,15 @@
 #pragma once
 // Video mixer model: two layers placed on a 1920x1080 output picture.
 // Layer 2 is fed by the frame reader; layer 1 has no input on this board and
-// is drawn as an empty outlined placeholder.
+// is drawn as an empty outlined placeholder. Every register is a plain
+// setting: the output is composed from them when a picture is taken, so an
+// access has no effect beyond the word itself.
 
 #include <array>
 #include <cstdint>
 
 #include "hw/mixer_regs.h"
+#include "sim/models/effects.h"
 
 namespace sim {
 
@@ -16,13 +19,21 @@ inline constexpr int MIX_OUT_HEIGHT = 1080;
 inline constexpr int MIX_PLACEHOLDER_WIDTH = 640;
 inline constexpr int MIX_PLACEHOLDER_HEIGHT = 480;
 
+// Word 1 holds nothing on this mixer.
+inline constexpr std::array<reg_access, MIX_WORDS> MIX_ACCESS = {
+    reg_access::read_write, reg_access::none,       reg_access::read_write, reg_access::read_write,
+    reg_access::read_write, reg_access::read_write, reg_access::read_write, reg_access::read_write};
+
+// Stopped, both layers off at the corner.
+inline constexpr std::array<uint32_t, MIX_WORDS> MIX_RESET_VALUES{};
+
 struct mixer {
-    std::array<uint32_t, MIX_WORDS> regs{};
+    std::array<uint32_t, MIX_WORDS> regs = MIX_RESET_VALUES;
 };
 
 void mixer_reset(mixer& m);
-uint32_t mixer_read(const mixer& m, unsigned word);
-void mixer_write(mixer& m, unsigned word, uint32_t value);
+uint32_t mixer_read(const mixer& m, unsigned word, const model_effects& fx);
+void mixer_write(mixer& m, unsigned word, uint32_t value, const model_effects& fx);
 
 bool mixer_running(const mixer& m);
 bool mixer_layer_enabled(const mixer& m, int layer);

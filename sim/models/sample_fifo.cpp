@@ -37,10 +37,10 @@ void set_ticks(sample_fifo& f, uint64_t ticks) {
     f.next_tick_rest = uint32_t((ticks + 1) % f.rate * f.period_rest % f.rate);
 }
 
-void take(sample_fifo& f, size_t n, const dac_sink& sink) {
+void take(sample_fifo& f, size_t n, const model_effects& fx) {
     while (n > 0) {
         const size_t run = std::min(n, f.ring.size() - f.head);
-        sink.play(sink.ctx, f.ring.data() + f.head, run, f.rate);
+        fx.dac_play(fx.ctx, f.ring.data() + f.head, run, f.rate);
         f.head += run;
         if (f.head == f.ring.size()) f.head = 0;
         f.count -= run;
@@ -65,12 +65,12 @@ void fifo_reset(sample_fifo& f, uint32_t depth, bool never_drains) {
     set_ticks(f, 0);
 }
 
-void fifo_advance_ticks(sample_fifo& f, int64_t now, const dac_sink& sink) {
+void fifo_advance_ticks(sample_fifo& f, int64_t now, const model_effects& fx) {
     const uint64_t last = last_tick_by(f, now);
     if (last <= f.ticks) return;
     const uint64_t due = last - f.ticks;
     const size_t n = size_t(std::min<uint64_t>(due, f.count));
-    take(f, n, sink);
+    take(f, n, fx);
     f.ticks += n;
     if (f.ticks < last) {
         // The FIFO ran dry at the next tick and stays dry up to `now`.
@@ -81,32 +81,34 @@ void fifo_advance_ticks(sample_fifo& f, int64_t now, const dac_sink& sink) {
 }
 
 // A push ends a dry spell: that is an underrun, heard as silence.
-void fifo_end_dry_spell(sample_fifo& f, int64_t now, const dac_sink& sink) {
+void fifo_end_dry_spell(sample_fifo& f, int64_t now, const model_effects& fx) {
     if (!f.dry) return;
     f.dry = false;
     f.underruns++;
-    sink.underrun(sink.ctx, f.dry_start_ns, now - f.dry_start_ns, f.dry_ticks, f.rate);
+    fx.dac_underrun(fx.ctx, f.dry_start_ns, now - f.dry_start_ns, f.dry_ticks, f.rate);
 }
 
-void fifo_clear(sample_fifo& f, int64_t now, const dac_sink& sink) {
-    fifo_advance(f, now, sink);
+void fifo_clear(sample_fifo& f, int64_t now, const model_effects& fx) {
+    fifo_advance(f, now, fx);
     f.head = 0;
     f.count = 0;
     f.clears++;
+    fx.fifo_cleared(fx.ctx, now);
 }
 
-void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate, const dac_sink& sink) {
+void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate,
+                  const model_effects& fx) {
     if (running == f.dac_running && rate == f.rate) return;
-    fifo_advance(f, now, sink);
+    fifo_advance(f, now, fx);
     f.dac_running = running;
     f.rate = rate;
     f.origin_ns = now;
     set_ticks(f, 0);
 }
 
-void fifo_play_out(sample_fifo& f, const dac_sink& sink) {
+void fifo_play_out(sample_fifo& f, const model_effects& fx) {
     if (!fifo_drains(f)) return;
-    take(f, f.count, sink);
+    take(f, f.count, fx);
 }
 
 }  // namespace sim

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hw/fifo_regs.h"
+#include "sim/models/effects.h"
 
 namespace sim {
 
@@ -22,17 +23,11 @@ namespace sim {
 inline constexpr unsigned FIFO_LEVEL = 2;
 inline constexpr unsigned FIFO_DEPTH = 3;
 
-using sample_pair = std::array<int16_t, 2>;
-
-// Where the DAC's output goes. `rate` is the DAC rate the pairs were played at.
-struct dac_sink {
-    void (*play)(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate);
-    // A dry spell between two pushes: `silent` sample periods passed with an
-    // empty FIFO, from `start_ns` for `length_ns`.
-    void (*underrun)(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent,
-                     uint32_t rate);
-    void* ctx;
-};
+// The sample words are only written, the status and the two extra words
+// only read.
+inline constexpr std::array<reg_access, FIFO_REG_WORDS> FIFO_ACCESS = {
+    reg_access::write, reg_access::write, reg_access::read,
+    reg_access::read,  reg_access::write, reg_access::read};
 
 // The left word's latch. Writing it touches nothing else, so the board
 // takes no lock for it: the latch is a relaxed atomic for that.
@@ -83,11 +78,11 @@ struct sample_fifo {
 };
 
 void fifo_reset(sample_fifo& f, uint32_t depth, bool never_drains);
-// Register access at board time `now`.
-inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const dac_sink& sink);
-// Returns true when the write emptied the FIFO (a clear).
-inline bool fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t now,
-                       const dac_sink& sink);
+// Register access at board time `now`. The DAC's takes and dry spells and
+// a clear go to `fx`.
+inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const model_effects& fx);
+inline void fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t now,
+                       const model_effects& fx);
 
 inline bool fifo_full(const sample_fifo& f) {
     return f.count >= f.depth;
@@ -96,19 +91,20 @@ inline bool fifo_full(const sample_fifo& f) {
 inline int64_t fifo_next_take_ns(const sample_fifo& f);
 
 // Lets the DAC take what it takes up to `now`.
-inline void fifo_advance(sample_fifo& f, int64_t now, const dac_sink& sink);
+inline void fifo_advance(sample_fifo& f, int64_t now, const model_effects& fx);
 // The codec starts, stops or changes rate at `now`.
-void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate, const dac_sink& sink);
+void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate,
+                  const model_effects& fx);
 // At the end of a run the DAC plays out what the FIFO still holds.
-void fifo_play_out(sample_fifo& f, const dac_sink& sink);
+void fifo_play_out(sample_fifo& f, const model_effects& fx);
 
 // ---- the register path, inline: the FIFO is polled and fed once per pair ----
 
 // fifo_advance when more than the next tick may be due.
-void fifo_advance_ticks(sample_fifo& f, int64_t now, const dac_sink& sink);
+void fifo_advance_ticks(sample_fifo& f, int64_t now, const model_effects& fx);
 // A push that ends a dry spell: the underrun is reported.
-void fifo_end_dry_spell(sample_fifo& f, int64_t now, const dac_sink& sink);
-void fifo_clear(sample_fifo& f, int64_t now, const dac_sink& sink);
+void fifo_end_dry_spell(sample_fifo& f, int64_t now, const model_effects& fx);
+void fifo_clear(sample_fifo& f, int64_t now, const model_effects& fx);
 
 inline bool fifo_drains(const sample_fifo& f) {
     return f.dac_running && !f.never_drains;
@@ -119,18 +115,18 @@ inline int64_t fifo_next_take_ns(const sample_fifo& f) {
     return f.next_tick_ns;
 }
 
-inline void fifo_advance(sample_fifo& f, int64_t now, const dac_sink& sink) {
+inline void fifo_advance(sample_fifo& f, int64_t now, const model_effects& fx) {
     // Most accesses fall between two ticks: nothing to work out.
     if (!fifo_drains(f) || now < f.next_tick_ns) return;
     // Several ticks may be due, or the FIFO is empty: worked out in full.
     if (now - f.next_tick_ns >= f.period_ns || f.count == 0) {
-        fifo_advance_ticks(f, now, sink);
+        fifo_advance_ticks(f, now, fx);
         return;
     }
     // Exactly one tick due with a pair waiting, the usual case after a poll
     // waited for room: the DAC takes the oldest pair, and the next tick comes
     // one period on, with no division.
-    sink.play(sink.ctx, f.ring.data() + f.head, 1, f.rate);
+    fx.dac_play(fx.ctx, f.ring.data() + f.head, 1, f.rate);
     if (++f.head == f.ring.size()) f.head = 0;
     f.count--;
     f.played++;
@@ -143,48 +139,50 @@ inline void fifo_advance(sample_fifo& f, int64_t now, const dac_sink& sink) {
     }
 }
 
-inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const dac_sink& sink) {
+inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const model_effects& fx) {
     switch (word) {
         case FIFO_STATUS:
-            fifo_advance(f, now, sink);
+            fifo_advance(f, now, fx);
             return fifo_full(f) ? FIFO_STATUS_FULL : 0;
         case FIFO_LEVEL:
-            fifo_advance(f, now, sink);
+            fifo_advance(f, now, fx);
             return uint32_t(f.count);
         case FIFO_DEPTH:
             return f.depth;
         default:
-            return 0;  // the sample and clear words are write-only
+            report_bad_access(fx, block_id::fifo, FIFO_ACCESS, word, false, 0);
+            return 0;
     }
 }
 
-inline bool fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t now,
-                       const dac_sink& sink) {
+inline void fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t now,
+                       const model_effects& fx) {
     switch (word) {
         case FIFO_LEFT:
             f.left.store(uint16_t(value & 0xFFFF));
-            return false;
+            return;
         case FIFO_RIGHT: {
-            fifo_advance(f, now, sink);
+            fifo_advance(f, now, fx);
             f.pushes++;
             if (f.count >= f.depth) {
                 f.overruns++;  // the pair is lost
-                return false;
+                return;
             }
-            if (f.dry) fifo_end_dry_spell(f, now, sink);
+            if (f.dry) fifo_end_dry_spell(f, now, fx);
             f.fed = true;
             size_t at = f.head + f.count;
             if (at >= f.ring.size()) at -= f.ring.size();
             f.ring[at] = {int16_t(f.left.load()), int16_t(value & 0xFFFF)};
             f.count++;
-            return false;
+            return;
         }
         case FIFO_CLEAR:
-            if ((value & 1) == 0) return false;
-            fifo_clear(f, now, sink);
-            return true;
+            if ((value & 1) == 0) return;
+            fifo_clear(f, now, fx);
+            return;
         default:
-            return false;
+            report_bad_access(fx, block_id::fifo, FIFO_ACCESS, word, true, value);
+            return;
     }
 }
 

@@ -11,37 +11,17 @@
 #include "sim/models/i2c_bus.h"
 #include "sim/models/i2c_master.h"
 #include "sim/models/sample_fifo.h"
+#include "tests/sim/effects_recorder.h"
 
 using namespace sim;
 
 namespace {
 
-struct recorded_dac {
-    std::vector<sample_pair> played;
-    std::vector<uint32_t> rates;
-    struct spell {
-        int64_t start, length;
-        uint64_t silent;
-    };
-    std::vector<spell> spells;
-    dac_sink sink() {
-        return {[](void* c, const sample_pair* p, size_t n, uint32_t rate) {
-                    auto* d = static_cast<recorded_dac*>(c);
-                    for (size_t i = 0; i < n; ++i) {
-                        d->played.push_back(p[i]);
-                        d->rates.push_back(rate);
-                    }
-                },
-                [](void* c, int64_t start, int64_t length, uint64_t silent, uint32_t) {
-                    static_cast<recorded_dac*>(c)->spells.push_back({start, length, silent});
-                },
-                this};
-    }
-};
+using recorded_dac = effects_recorder;
 
 constexpr int64_t kMs = 1000000;
 
-void push(sample_fifo& f, int16_t l, int16_t r, int64_t now, const dac_sink& s) {
+void push(sample_fifo& f, int16_t l, int16_t r, int64_t now, const model_effects& s) {
     fifo_write(f, FIFO_LEFT, uint16_t(l), now, s);
     fifo_write(f, FIFO_RIGHT, uint16_t(r), now, s);
 }
@@ -50,7 +30,7 @@ void push(sample_fifo& f, int16_t l, int16_t r, int64_t now, const dac_sink& s) 
 
 TEST(SampleFifo, FillsToItsDepthAndReportsFull) {
     recorded_dac dac;
-    const dac_sink s = dac.sink();
+    const model_effects s = dac.fx();
     sample_fifo f;
     fifo_reset(f, 4, false);
     EXPECT_EQ(fifo_read(f, FIFO_DEPTH, 0, s), 4u);
@@ -64,10 +44,12 @@ TEST(SampleFifo, FillsToItsDepthAndReportsFull) {
     EXPECT_EQ(f.overruns, 1u);
     EXPECT_EQ(fifo_read(f, FIFO_LEVEL, 0, s), 4u);
     // Clearing takes 1 in bit 0 only; afterwards pairs go in again.
-    EXPECT_FALSE(fifo_write(f, FIFO_CLEAR, 0, 0, s));
+    fifo_write(f, FIFO_CLEAR, 0, 0, s);
     EXPECT_EQ(fifo_read(f, FIFO_LEVEL, 0, s), 4u);
-    EXPECT_TRUE(fifo_write(f, FIFO_CLEAR, 1, 0, s));
+    EXPECT_TRUE(dac.clears.empty());
+    fifo_write(f, FIFO_CLEAR, 1, 7, s);
     EXPECT_EQ(fifo_read(f, FIFO_LEVEL, 0, s), 0u);
+    EXPECT_EQ(dac.clears, std::vector<int64_t>{7});
     push(f, 1, 2, 0, s);
     EXPECT_EQ(fifo_read(f, FIFO_LEVEL, 0, s), 1u);
     EXPECT_TRUE(dac.played.empty()) << "the DAC was never started";
@@ -75,7 +57,7 @@ TEST(SampleFifo, FillsToItsDepthAndReportsFull) {
 
 TEST(SampleFifo, TheDacTakesOnePairPerSamplePeriodInOrder) {
     recorded_dac dac;
-    const dac_sink s = dac.sink();
+    const model_effects s = dac.fx();
     sample_fifo f;
     fifo_reset(f, 8, false);
     for (int i = 0; i < 8; ++i) push(f, int16_t(i), int16_t(100 + i), 0, s);
@@ -103,7 +85,7 @@ TEST(SampleFifo, TheDacTakesOnePairPerSamplePeriodInOrder) {
 
 TEST(SampleFifo, ADrySpellBetweenPushesIsOneUnderrunWithItsStartAndLength) {
     recorded_dac dac;
-    const dac_sink s = dac.sink();
+    const model_effects s = dac.fx();
     sample_fifo f;
     fifo_reset(f, 8, false);
     fifo_set_dac(f, 0, true, 1000, s);
@@ -127,7 +109,7 @@ TEST(SampleFifo, ADrySpellBetweenPushesIsOneUnderrunWithItsStartAndLength) {
 
 TEST(SampleFifo, NeverDrainsUnderTheFault) {
     recorded_dac dac;
-    const dac_sink s = dac.sink();
+    const model_effects s = dac.fx();
     sample_fifo f;
     fifo_reset(f, 2, true);
     fifo_set_dac(f, 0, true, 48000, s);
@@ -177,7 +159,9 @@ struct i2c_rig {
     i2c_bus bus;
     i2c_master m;
     int64_t now = 0;
-    std::vector<codec_write> writes;
+    effects_recorder rec;
+    model_effects fx = rec.fx();
+    std::vector<codec_write>& writes = rec.writes;
     explicit i2c_rig(uint64_t nack_from = 0, bool busy = false) {
         codec_reset(chip);
         i2c_bus_reset(bus, &chip, nack_from);
@@ -186,10 +170,8 @@ struct i2c_rig {
         write(I2C_PRESCALE_HI, 0);
         write(I2C_CONTROL, I2C_CTRL_ENABLE);
     }
-    void write(unsigned word, uint32_t v) {
-        if (auto w = i2c_master_write(m, bus, word, v, now)) writes.push_back(*w);
-    }
-    uint32_t status() { return i2c_master_read(m, I2C_CMD_SR, now); }
+    void write(unsigned word, uint32_t v) { i2c_master_write(m, bus, word, v, now, fx); }
+    uint32_t status() { return i2c_master_read(m, I2C_CMD_SR, now, fx); }
     // One byte with its command; time moves to the end of the transfer.
     bool send(uint8_t byte, uint32_t cmd) {
         write(I2C_TXRX, byte);
@@ -200,7 +182,7 @@ struct i2c_rig {
     uint8_t receive(uint32_t cmd) {
         write(I2C_CMD_SR, cmd);
         now = i2c_master_done_ns(m);
-        return uint8_t(i2c_master_read(m, I2C_TXRX, now));
+        return uint8_t(i2c_master_read(m, I2C_TXRX, now, fx));
     }
 };
 
@@ -208,9 +190,9 @@ struct i2c_rig {
 
 TEST(I2cMaster, ABytesTakesNineBusClocks) {
     i2c_rig r;
-    EXPECT_EQ(i2c_master_read(r.m, I2C_PRESCALE_LO, 0), 0x16u);
-    EXPECT_EQ(i2c_master_read(r.m, I2C_PRESCALE_HI, 0), 0u);
-    EXPECT_EQ(i2c_master_read(r.m, I2C_CONTROL, 0), 0x80u);
+    EXPECT_EQ(i2c_master_read(r.m, I2C_PRESCALE_LO, 0, r.fx), 0x16u);
+    EXPECT_EQ(i2c_master_read(r.m, I2C_PRESCALE_HI, 0, r.fx), 0u);
+    EXPECT_EQ(i2c_master_read(r.m, I2C_CONTROL, 0, r.fx), 0x80u);
     // 50 MHz / (5 * 23) = 434.8 kHz: 2300 ns a clock.
     EXPECT_EQ(i2c_bus_clock_ns(r.m), 2300);
     r.write(I2C_TXRX, 0x34);

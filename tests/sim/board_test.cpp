@@ -50,9 +50,9 @@ TEST(Board, BusErrorsAreRecordedAndTheAccessGoesNowhere) {
     board_rig rig;
     volatile uint32_t* mix = rig.block(VIP_MIX_PHYS);
     reg_write(mix, MIX_LAYER2_X, 7);
-    reg_write(mix, MIX_WORDS, 5);                                 // past the mixer's registers
-    EXPECT_EQ(sim::board_read(*rig.b, VIP_MIX_PHYS + 0x16), 0u);  // not aligned
-    EXPECT_EQ(reg_read(rig.block(0xFC000000), 0), 0u);            // nothing there
+    reg_write(rig.block(OC_I2C_AUDIO_PHYS + OC_I2C_AUDIO_SPAN), 0, 5);  // past the last block
+    EXPECT_EQ(sim::board_read(*rig.b, VIP_MIX_PHYS + 0x16), 0u);        // not aligned
+    EXPECT_EQ(reg_read(rig.block(0xFC000000), 0), 0u);                  // nothing there
     uint32_t plain[2] = {};
     reg_write(plain, 1, 3);  // a pointer outside both windows
     EXPECT_EQ(plain[1], 0u);
@@ -62,7 +62,7 @@ TEST(Board, BusErrorsAreRecordedAndTheAccessGoesNowhere) {
     const auto errors = events_of(read_events(rig.dir), "bus-error");
     ASSERT_EQ(errors.size(), 4u) << rig.file("events.csv");
     const auto detail = [&](size_t i) { return errors[i]["detail"]; };
-    EXPECT_NE(detail(0).find("write 0xFF200020: no device"), std::string::npos) << detail(0);
+    EXPECT_NE(detail(0).find("write 0xFF200240: no device"), std::string::npos) << detail(0);
     EXPECT_NE(detail(1).find("read 0xFF200016: not 4-byte aligned"), std::string::npos)
         << detail(1);
     EXPECT_NE(detail(2).find("read 0xFC000000: no device"), std::string::npos) << detail(2);
@@ -75,9 +75,9 @@ TEST(BoardDeathTest, StrictBoardEndsTheRunAtABusError) {
     EXPECT_DEATH(
         {
             board_rig rig("strict=1");
-            reg_write(rig.block(VIP_MIX_PHYS), 9, 1);
+            reg_write(rig.block(OC_I2C_AUDIO_PHYS + OC_I2C_AUDIO_SPAN), 1, 1);
         },
-        "bus error: write 0xFF200024: no device.*strict=1");
+        "bus error: write 0xFF200244: no device.*strict=1");
 }
 
 TEST(BoardDeathTest, TheRegisterWindowFaultsOnADirectTouch) {

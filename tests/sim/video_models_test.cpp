@@ -11,25 +11,29 @@
 #include "sim/capture/picture.h"
 #include "sim/models/frame_reader.h"
 #include "sim/models/mixer.h"
+#include "tests/sim/effects_recorder.h"
 
 using namespace sim;
 
 namespace {
 
+// Models whose effects nobody looks at.
+const model_effects kNoEffects{};
+
 // The set-up the programs give the frame reader for W x H frames.
 void configure(frame_reader& fr, uint32_t w, uint32_t h) {
-    frame_reader_write(fr, FR_CONTROL, FR_STOP);
+    frame_reader_write(fr, FR_CONTROL, FR_STOP, 0, kNoEffects);
     const uint32_t groups[2] = {FR_FRAME0, FR_FRAME1};
     const uint32_t bases[2] = {0, 0x800000};
     for (int f = 0; f < 2; ++f) {
-        frame_reader_write(fr, groups[f] + FR_BASE, bases[f]);
-        frame_reader_write(fr, groups[f] + FR_WORDS, w * h);
-        frame_reader_write(fr, groups[f] + FR_CYCLES, w * h);
-        frame_reader_write(fr, groups[f] + FR_WIDTH, w);
-        frame_reader_write(fr, groups[f] + FR_HEIGHT, h);
-        frame_reader_write(fr, groups[f] + FR_INTERLACE, 0);
+        frame_reader_write(fr, groups[f] + FR_BASE, bases[f], 0, kNoEffects);
+        frame_reader_write(fr, groups[f] + FR_WORDS, w * h, 0, kNoEffects);
+        frame_reader_write(fr, groups[f] + FR_CYCLES, w * h, 0, kNoEffects);
+        frame_reader_write(fr, groups[f] + FR_WIDTH, w, 0, kNoEffects);
+        frame_reader_write(fr, groups[f] + FR_HEIGHT, h, 0, kNoEffects);
+        frame_reader_write(fr, groups[f] + FR_INTERLACE, 0, 0, kNoEffects);
     }
-    frame_reader_write(fr, FR_CONTROL, FR_GO);
+    frame_reader_write(fr, FR_CONTROL, FR_GO, 0, kNoEffects);
 }
 
 const uint8_t* px(const rgb_image& img, int x, int y) {
@@ -48,15 +52,15 @@ TEST(Mixer, RegistersReadBackAndPlaceTheLayers) {
     } writes[] = {{MIX_LAYER1_X, 130},  {MIX_LAYER1_Y, 770}, {MIX_LAYER1_ENABLE, 1},
                   {MIX_LAYER2_X, 635},  {MIX_LAYER2_Y, 55},  {MIX_LAYER2_ENABLE, 1},
                   {MIX_CONTROL, MIX_GO}};
-    for (const auto& w : writes) mixer_write(m, w.word, w.value);
-    for (const auto& w : writes) EXPECT_EQ(mixer_read(m, w.word), w.value) << w.word;
+    for (const auto& w : writes) mixer_write(m, w.word, w.value, kNoEffects);
+    for (const auto& w : writes) EXPECT_EQ(mixer_read(m, w.word, kNoEffects), w.value) << w.word;
     EXPECT_TRUE(mixer_running(m));
     EXPECT_EQ(mixer_layer_x(m, 1), 130);
     EXPECT_EQ(mixer_layer_y(m, 1), 770);
     EXPECT_EQ(mixer_layer_x(m, 2), 635);
     EXPECT_EQ(mixer_layer_y(m, 2), 55);
     EXPECT_TRUE(mixer_layer_enabled(m, 2));
-    mixer_write(m, MIX_LAYER2_ENABLE, 0);
+    mixer_write(m, MIX_LAYER2_ENABLE, 0, kNoEffects);
     EXPECT_FALSE(mixer_layer_enabled(m, 2));
 }
 
@@ -70,12 +74,12 @@ TEST(Mixer, OutputShowsLayer2AtItsPositionAndTheLayer1Outline) {
     }
     mixer m;
     mixer_reset(m);
-    mixer_write(m, MIX_LAYER1_X, 100);
-    mixer_write(m, MIX_LAYER1_Y, 700);
-    mixer_write(m, MIX_LAYER1_ENABLE, 1);
-    mixer_write(m, MIX_LAYER2_X, 1918);  // two columns fall off the right edge
-    mixer_write(m, MIX_LAYER2_Y, 20);
-    mixer_write(m, MIX_LAYER2_ENABLE, 1);
+    mixer_write(m, MIX_LAYER1_X, 100, kNoEffects);
+    mixer_write(m, MIX_LAYER1_Y, 700, kNoEffects);
+    mixer_write(m, MIX_LAYER1_ENABLE, 1, kNoEffects);
+    mixer_write(m, MIX_LAYER2_X, 1918, kNoEffects);  // two columns fall off the right edge
+    mixer_write(m, MIX_LAYER2_Y, 20, kNoEffects);
+    mixer_write(m, MIX_LAYER2_ENABLE, 1, kNoEffects);
     const frame_view view{frame.data(), 4, 2};
 
     rgb_image out;
@@ -85,7 +89,7 @@ TEST(Mixer, OutputShowsLayer2AtItsPositionAndTheLayer1Outline) {
     for (size_t i = 0; i < out.rgb.size(); ++i)
         ASSERT_EQ(out.rgb[i], 0) << "stopped mixer shows nothing";
 
-    mixer_write(m, MIX_CONTROL, MIX_GO);
+    mixer_write(m, MIX_CONTROL, MIX_GO, kNoEffects);
     mixer_compose(m, view, out);
     // Pixel (1, 1) of the frame lands at (1919, 21), red-green-blue.
     const uint8_t* p = px(out, 1919, 21);
@@ -99,7 +103,7 @@ TEST(Mixer, OutputShowsLayer2AtItsPositionAndTheLayer1Outline) {
     EXPECT_NE(px(out, 300, 701)[1], 0);
     EXPECT_NE(px(out, 101, 900)[1], 0);
     EXPECT_EQ(px(out, 300, 900)[1], 0);
-    mixer_write(m, MIX_LAYER1_ENABLE, 0);
+    mixer_write(m, MIX_LAYER1_ENABLE, 0, kNoEffects);
     mixer_compose(m, view, out);
     EXPECT_EQ(px(out, 100, 700)[1], 0);
 }
@@ -115,22 +119,32 @@ TEST(FrameReader, SetUpValuesReadBack) {
                 {9, 480},  {10, 0},   {11, 0x800000}, {12, 307200}, {13, 307200},
                 {15, 640}, {16, 480}, {17, 0}};
     for (const auto& w : want)
-        EXPECT_EQ(frame_reader_read(fr, w.word), w.value) << "word " << w.word;
+        EXPECT_EQ(frame_reader_read(fr, w.word, kNoEffects), w.value) << "word " << w.word;
 }
 
 TEST(FrameReader, FirstSelectAfterGoChoosesTheStartFrameLaterOnesShowPictures) {
     frame_reader fr;
     frame_reader_reset(fr);
     configure(fr, 640, 480);
-    EXPECT_EQ(frame_reader_write(fr, FR_ACTIVE_FRAME, 0), fr_write_effect::start_frame);
-    EXPECT_EQ(frame_reader_write(fr, FR_ACTIVE_FRAME, 0), fr_write_effect::picture);
-    EXPECT_EQ(frame_reader_write(fr, FR_ACTIVE_FRAME, 1), fr_write_effect::picture);
+    effects_recorder rec;
+    const model_effects fx = rec.fx();
+    frame_reader_write(fr, FR_ACTIVE_FRAME, 0, 10, fx);
+    frame_reader_write(fr, FR_ACTIVE_FRAME, 0, 20, fx);
+    frame_reader_write(fr, FR_ACTIVE_FRAME, 1, 30, fx);
     EXPECT_EQ(frame_reader_active(fr), 1);
-    EXPECT_EQ(frame_reader_write(fr, 7, 99), fr_write_effect::none);
+    frame_reader_write(fr, FR_FRAME0 + FR_WIDTH, 320, 40, fx);  // a setting selects nothing
     // A restart arms the choice again.
-    frame_reader_write(fr, FR_CONTROL, FR_STOP);
-    frame_reader_write(fr, FR_CONTROL, FR_GO);
-    EXPECT_EQ(frame_reader_write(fr, FR_ACTIVE_FRAME, 1), fr_write_effect::start_frame);
+    frame_reader_write(fr, FR_CONTROL, FR_STOP, 50, fx);
+    frame_reader_write(fr, FR_CONTROL, FR_GO, 60, fx);
+    frame_reader_write(fr, FR_ACTIVE_FRAME, 1, 70, fx);
+    ASSERT_EQ(rec.selects.size(), 4u);
+    const bool start[] = {true, false, false, true};
+    const int64_t at[] = {10, 20, 30, 70};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rec.selects[i].start_frame, start[i]) << i;
+        EXPECT_EQ(rec.selects[i].now, at[i]) << i;
+    }
+    EXPECT_TRUE(rec.errors.empty());
 }
 
 TEST(FrameReader, ScansTheActiveFrameFromItsBaseAddress) {
@@ -141,17 +155,17 @@ TEST(FrameReader, ScansTheActiveFrameFromItsBaseAddress) {
     frame_reader_reset(fr);
     configure(fr, 8, 4);
     EXPECT_EQ(frame_reader_scan(fr, memory).pixels, memory.data());
-    frame_reader_write(fr, FR_ACTIVE_FRAME, 1);
+    frame_reader_write(fr, FR_ACTIVE_FRAME, 1, 0, kNoEffects);
     const frame_view v = frame_reader_scan(fr, memory);
     ASSERT_EQ(v.pixels, memory.data() + 0x800000);
     EXPECT_EQ(v.width, 8);
     EXPECT_EQ(v.height, 4);
     EXPECT_EQ(v.bytes(), 128u);
     // Stopped, or a frame reaching past memory: nothing is scanned.
-    frame_reader_write(fr, FR_FRAME1 + FR_HEIGHT, 5);
+    frame_reader_write(fr, FR_FRAME1 + FR_HEIGHT, 5, 0, kNoEffects);
     EXPECT_EQ(frame_reader_scan(fr, memory).pixels, nullptr);
-    frame_reader_write(fr, FR_CONTROL, FR_STOP);
-    frame_reader_write(fr, FR_ACTIVE_FRAME, 0);
+    frame_reader_write(fr, FR_CONTROL, FR_STOP, 0, kNoEffects);
+    frame_reader_write(fr, FR_ACTIVE_FRAME, 0, 0, kNoEffects);
     EXPECT_EQ(frame_reader_scan(fr, memory).pixels, nullptr);
 }
 

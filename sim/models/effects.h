@@ -1,0 +1,105 @@
+#pragma once
+// How the models hand out what an access sets off. Every model access is
+// given one table of hooks; the model calls a hook at the moment the effect
+// happens and knows nothing of what it then does (the board logs, captures
+// and paces; a test records). A hook left out does nothing.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace sim {
+
+// The blocks on the bus, and the codec behind the I2C master.
+enum class block_id { none, mixer, frame_reader, fifo, i2c, memory, codec };
+
+using sample_pair = std::array<int16_t, 2>;
+
+// A complete codec register write, as it arrived over I2C.
+struct codec_write {
+    uint8_t reg;
+    uint16_t value;
+};
+
+// What a guest driver got wrong, as a model sees it.
+enum class guest_fault {
+    write_only,   // a read of a word that is only written
+    read_only,    // a write to a word that is only read
+    unused,       // an access to a word inside the register map that holds nothing
+    outside,      // an access past the block's registers
+    no_register,  // a codec register write to a number the codec does not have
+};
+
+struct guest_error {
+    block_id block;
+    uint32_t offset;  // byte offset in the block; for the codec, the register number
+    bool is_write;
+    uint32_t value;  // the value written; 0 for a read
+    guest_fault fault;
+};
+
+struct model_effects {
+    void* ctx = nullptr;
+    void (*guest_error)(void* ctx, const sim::guest_error& e) = [](void*, const sim::guest_error&) {
+    };
+    // The DAC takes `n` pairs from the sample FIFO at `rate`.
+    void (*dac_play)(void* ctx, const sample_pair* pairs, size_t n,
+                     uint32_t rate) = [](void*, const sample_pair*, size_t, uint32_t) {};
+    // A dry spell between two pushes: `silent` sample periods passed with an
+    // empty FIFO, from `start_ns` for `length_ns`.
+    void (*dac_underrun)(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent,
+                         uint32_t rate) = [](void*, int64_t, int64_t, uint64_t, uint32_t) {};
+    void (*fifo_cleared)(void* ctx, int64_t now) = [](void*, int64_t) {};
+    // A frame reader select: the first after go picks the start frame, later
+    // ones show a picture.
+    void (*frame_selected)(void* ctx, bool start_frame, int64_t now) = [](void*, bool, int64_t) {};
+    void (*codec_written)(void* ctx, const codec_write& w,
+                          int64_t now) = [](void*, const codec_write&, int64_t) {};
+};
+
+// Who may do what with a register word.
+enum class reg_access : uint8_t { none, read, write, read_write };
+
+inline constexpr bool access_allows(reg_access a, bool is_write) {
+    return a == reg_access::read_write || a == (is_write ? reg_access::write : reg_access::read);
+}
+
+// The guest error of an access that `map` (one entry per register word) does
+// not allow; words past the map are outside the block.
+template <size_t N>
+constexpr guest_fault access_fault(const std::array<reg_access, N>& map, unsigned word) {
+    if (word >= N) return guest_fault::outside;
+    switch (map[word]) {
+        case reg_access::read:
+            return guest_fault::read_only;
+        case reg_access::write:
+            return guest_fault::write_only;
+        default:
+            return guest_fault::unused;
+    }
+}
+
+// Reports an access that `map` does not allow. Out of line in the callers'
+// eyes: it only runs when the guest is wrong.
+template <size_t N>
+[[gnu::cold]] void report_bad_access(const model_effects& fx, block_id block,
+                                     const std::array<reg_access, N>& map, unsigned word,
+                                     bool is_write, uint32_t value) {
+    fx.guest_error(fx.ctx,
+                   {block, word * 4u, is_write, is_write ? value : 0u,
+                    access_fault(map, word)});
+}
+
+// True when `map` allows the access; otherwise the guest error is reported.
+template <size_t N>
+inline bool access_ok(const model_effects& fx, block_id block, const std::array<reg_access, N>& map,
+                      unsigned word, bool is_write, uint32_t value = 0) {
+    if (word < N && access_allows(map[word], is_write)) [[likely]]
+        return true;
+    report_bad_access(fx, block, map, word, is_write, value);
+    return false;
+}
+
+const char* guest_fault_text(guest_fault f);
+
+}  // namespace sim
