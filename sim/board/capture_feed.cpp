@@ -1,6 +1,6 @@
 // The models' effects, delivered to the captures: DAC output, dry spells,
-// frame selects with their checksum and snapshots, codec writes, bus and
-// guest errors.
+// frame selects with their checksum and snapshots, codec writes, memory-device
+// refusals, bus and guest errors.
 
 #include <zlib.h>
 
@@ -120,6 +120,11 @@ void codec_written(void* ctx, const codec_write& w, int64_t now) {
     update_dac(b, now);
 }
 
+void memdev_refused(void* ctx, const char* why) {
+    auto& b = *static_cast<virtual_board*>(ctx);
+    event_memdev_refusal(b.events, clock_now(b.clock, clock_self(b.clock)), why);
+}
+
 }  // namespace
 
 model_effects board_effects(virtual_board& b) {
@@ -131,6 +136,7 @@ model_effects board_effects(virtual_board& b) {
     fx.fifo_cleared = fifo_cleared;
     fx.frame_selected = frame_selected;
     fx.codec_written = codec_written;
+    fx.memdev_refused = memdev_refused;
     return fx;
 }
 

@@ -55,6 +55,8 @@ struct model_effects {
     void (*frame_selected)(void* ctx, bool start_frame, int64_t now) = [](void*, bool, int64_t) {};
     void (*codec_written)(void* ctx, const codec_write& w,
                           int64_t now) = [](void*, const codec_write&, int64_t) {};
+    // A memory-device call refused, and why.
+    void (*memdev_refused)(void* ctx, const char* why) = [](void*, const char*) {};
 };
 
 // Who may do what with a register word.
@@ -86,8 +88,7 @@ template <size_t N>
                                      const std::array<reg_access, N>& map, unsigned word,
                                      bool is_write, uint32_t value) {
     fx.guest_error(fx.ctx,
-                   {block, word * 4u, is_write, is_write ? value : 0u,
-                    access_fault(map, word)});
+                   {block, word * 4u, is_write, is_write ? value : 0u, access_fault(map, word)});
 }
 
 // True when `map` allows the access; otherwise the guest error is reported.

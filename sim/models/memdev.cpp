@@ -17,15 +17,21 @@ namespace {
 constexpr int kOpenFlags = O_RDWR | O_SYNC;
 constexpr int kProt = PROT_READ | PROT_WRITE;
 
-int refuse(virtual_memdev& m, const char* why, int err) {
-    m.refusal = why;
+// Every refusal: reported first, so that errno is the call's own when the
+// caller gets it back, then the call's failure value.
+template <typename T>
+T refuse(const model_effects& fx, const char* why, int err, T failed) {
+    fx.memdev_refused(fx.ctx, why);
     errno = err;
-    return -1;
+    return failed;
 }
 
-void* refuse_map(virtual_memdev& m, const char* why, int err) {
-    refuse(m, why, err);
-    return MAP_FAILED;
+int refuse(const model_effects& fx, const char* why, int err) {
+    return refuse(fx, why, err, -1);
+}
+
+void* refuse_map(const model_effects& fx, const char* why, int err) {
+    return refuse(fx, why, err, MAP_FAILED);
 }
 
 void* map_regs() {
@@ -62,54 +68,51 @@ void memdev_release(virtual_memdev& m) {
     }
 }
 
-int memdev_open(virtual_memdev& m, const char* path, int flags) {
-    m.refusal = nullptr;
-    if (m.faults.open) return refuse(m, "open: fault=open", EACCES);
+int memdev_open(virtual_memdev& m, const char* path, int flags, const model_effects& fx) {
+    if (m.faults.open) return refuse(fx, "open: fault=open", EACCES);
     if (path == nullptr || strcmp(path, "/dev/mem") != 0)
-        return refuse(m, "open: not /dev/mem", ENOENT);
-    if (flags != kOpenFlags) return refuse(m, "open: flags are not O_RDWR|O_SYNC", EINVAL);
-    if (m.fd >= 0) return refuse(m, "open: already open", EBUSY);
+        return refuse(fx, "open: not /dev/mem", ENOENT);
+    if (flags != kOpenFlags) return refuse(fx, "open: flags are not O_RDWR|O_SYNC", EINVAL);
+    if (m.fd >= 0) return refuse(fx, "open: already open", EBUSY);
     // A real descriptor, so that its number is the process's own and closing
     // it behaves as closing the device would.
     const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return refuse(m, "open: no descriptor left", errno);
+    if (fd < 0) return refuse(fx, "open: no descriptor left", errno);
     m.fd = fd;
     return fd;
 }
 
 void* memdev_mmap(virtual_memdev& m, void* addr, size_t length, int prot, int flags, int fd,
-                  off_t offset) {
-    m.refusal = nullptr;
+                  off_t offset, const model_effects& fx) {
     if (m.fd < 0 || fd != m.fd)
-        return refuse_map(m, "mmap: not the memory device's descriptor", EBADF);
-    if (addr != nullptr) return refuse_map(m, "mmap: a placement hint", EINVAL);
-    if (prot != kProt) return refuse_map(m, "mmap: protection is not read and write", EACCES);
-    if (flags != MAP_SHARED) return refuse_map(m, "mmap: not a plain shared mapping", EINVAL);
+        return refuse_map(fx, "mmap: not the memory device's descriptor", EBADF);
+    if (addr != nullptr) return refuse_map(fx, "mmap: a placement hint", EINVAL);
+    if (prot != kProt) return refuse_map(fx, "mmap: protection is not read and write", EACCES);
+    if (flags != MAP_SHARED) return refuse_map(fx, "mmap: not a plain shared mapping", EINVAL);
 
     if (uint64_t(offset) == HW_REGS_BASE && length == HW_REGS_SPAN) {
-        if (m.faults.mmap) return refuse_map(m, "mmap: fault=mmap", ENOMEM);
-        if (m.regs) return refuse_map(m, "mmap: lightweight bridge mapped twice", EINVAL);
+        if (m.faults.mmap) return refuse_map(fx, "mmap: fault=mmap", ENOMEM);
+        if (m.regs) return refuse_map(fx, "mmap: lightweight bridge mapped twice", EINVAL);
         void* p = map_regs();
-        if (p == MAP_FAILED) return refuse_map(m, "mmap: no address space", ENOMEM);
+        if (p == MAP_FAILED) return refuse_map(fx, "mmap: no address space", ENOMEM);
         m.regs = p;
         hw_window_add(p, HW_REGS_BASE, HW_REGS_SPAN);
         return p;
     }
     if (uint64_t(offset) == AXI_BASE && length == AXI_SPAN) {
-        if (m.faults.axi_mmap) return refuse_map(m, "mmap: fault=axi-mmap", ENOMEM);
-        if (m.axi) return refuse_map(m, "mmap: main bridge mapped twice", EINVAL);
+        if (m.faults.axi_mmap) return refuse_map(fx, "mmap: fault=axi-mmap", ENOMEM);
+        if (m.axi) return refuse_map(fx, "mmap: main bridge mapped twice", EINVAL);
         void* p = map_axi();
-        if (p == MAP_FAILED) return refuse_map(m, "mmap: no address space", ENOMEM);
+        if (p == MAP_FAILED) return refuse_map(fx, "mmap: no address space", ENOMEM);
         m.axi = p;
         hw_window_add(p, AXI_BASE, AXI_SPAN);
         return p;
     }
-    return refuse_map(m, "mmap: not one of the two bridge windows", EINVAL);
+    return refuse_map(fx, "mmap: not one of the two bridge windows", EINVAL);
 }
 
-int memdev_munmap(virtual_memdev& m, void* addr, size_t length) {
-    m.refusal = nullptr;
-    if (m.faults.munmap) return refuse(m, "munmap: fault=munmap", EINVAL);
+int memdev_munmap(virtual_memdev& m, void* addr, size_t length, const model_effects& fx) {
+    if (m.faults.munmap) return refuse(fx, "munmap: fault=munmap", EINVAL);
     if (addr != nullptr && addr == m.regs && length == HW_REGS_SPAN) {
         hw_window_remove(addr);
         ::munmap(addr, length);
@@ -122,13 +125,12 @@ int memdev_munmap(virtual_memdev& m, void* addr, size_t length) {
         m.axi = nullptr;
         return 0;
     }
-    return refuse(m, "munmap: not a mapped window", EINVAL);
+    return refuse(fx, "munmap: not a mapped window", EINVAL);
 }
 
-int memdev_close(virtual_memdev& m, int fd) {
-    m.refusal = nullptr;
+int memdev_close(virtual_memdev& m, int fd, const model_effects& fx) {
     if (m.fd < 0 || fd != m.fd)
-        return refuse(m, "close: not the memory device's descriptor", EBADF);
+        return refuse(fx, "close: not the memory device's descriptor", EBADF);
     ::close(fd);
     m.fd = -1;
     return 0;

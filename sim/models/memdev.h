@@ -4,7 +4,8 @@
 // address space that faults on any direct touch, so that only the register
 // accessors reach the models; the main-bridge mapping is ordinary memory,
 // reserved but not committed, which the frame reader reads. Only the exact
-// calls the programs make are accepted.
+// calls the programs make are accepted; a refusal sets errno as the real
+// call would and goes to memdev_refused.
 
 #include <sys/types.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <span>
 
+#include "sim/models/effects.h"
 #include "sim/models/faults.h"
 
 namespace sim {
@@ -21,19 +23,17 @@ struct virtual_memdev {
     int fd = -1;
     void* regs = nullptr;  // lightweight-bridge window
     void* axi = nullptr;   // main-bridge window
-    // Why the last call was refused, for the event log; null when it was not.
-    const char* refusal = nullptr;
 };
 
 void memdev_reset(virtual_memdev& m, const board_faults& faults);
 // Releases what is still mapped or open (tests).
 void memdev_release(virtual_memdev& m);
 
-int memdev_open(virtual_memdev& m, const char* path, int flags);
+int memdev_open(virtual_memdev& m, const char* path, int flags, const model_effects& fx);
 void* memdev_mmap(virtual_memdev& m, void* addr, size_t length, int prot, int flags, int fd,
-                  off_t offset);
-int memdev_munmap(virtual_memdev& m, void* addr, size_t length);
-int memdev_close(virtual_memdev& m, int fd);
+                  off_t offset, const model_effects& fx);
+int memdev_munmap(virtual_memdev& m, void* addr, size_t length, const model_effects& fx);
+int memdev_close(virtual_memdev& m, int fd, const model_effects& fx);
 
 // The main-bridge memory, empty before it is mapped.
 std::span<uint8_t> memdev_axi_memory(const virtual_memdev& m);

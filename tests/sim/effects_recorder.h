@@ -46,6 +46,6 @@ struct effects_recorder {
         return f;
     }
 
-private:
+   private:
     static effects_recorder& self(void* c) { return *static_cast<effects_recorder*>(c); }
 };
