@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "audio/audio_control.h"
-#include "tests/audio_control/fake_codec_bus.h"
+#include "tests/audio_control/codec_rig.h"
 #include "tests/audio_control/pause_counter.h"
+#include "tests/support/codec_startup_cases.h"
 #include "tests/support/transcripts.h"
 
 namespace {
@@ -123,7 +124,7 @@ std::vector<one_write_case> one_write_cases() {
 TEST(Codec, EachControlWritesItsWholeRegisterAndPrintsItsLine) {
     for (const auto& c : one_write_cases()) {
         SCOPED_TRACE(c.call);
-        fake_codec_bus f;
+        codec_rig f;
         pause_counter p;
         int result = -1;
         const std::string out = captured([&] { result = c.run(); });
@@ -138,8 +139,7 @@ TEST(Codec, EachControlWritesItsWholeRegisterAndPrintsItsLine) {
 TEST(Codec, ControlThatFailsReturnsZeroAndStillPrints) {
     for (const auto& c : one_write_cases()) {
         SCOPED_TRACE(c.call);
-        fake_codec_bus f;
-        f.nack_from = 1;
+        codec_rig f("i2c-nack");
         int result = -1;
         const std::string out = captured([&] { result = c.run(); });
         EXPECT_EQ(result, 0);
@@ -183,10 +183,10 @@ TEST(Codec, WholeRegisterWritesResetTheirNeighbours) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fake_codec_bus f;
+        codec_rig f;
         pause_counter p;
         captured(c.run);
-        EXPECT_EQ(f.regs()[c.reg], c.value);
+        EXPECT_EQ(f.reg(c.reg), c.value);
     }
 }
 
@@ -197,7 +197,7 @@ TEST(Codec, LineInMuteWritesBothSidesAndPrintsTwice) {
     } cases[] = {{1, 0x97}, {0, 0x17}, {9, 0x97}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bMute);
-        fake_codec_bus f;
+        codec_rig f;
         pause_counter p;
         int result = -1;
         EXPECT_EQ(captured([&] { result = AUDIO_LineInMute(c.bMute); }),
@@ -234,7 +234,7 @@ TEST(Codec, VolumesAreCutAndShownAsPassed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fake_codec_bus f;
+        codec_rig f;
         pause_counter p(&f.bus);
         int result = -1;
         EXPECT_EQ(captured([&] { result = c.run(); }), c.message);
@@ -266,8 +266,8 @@ TEST(Codec, TwoWriteRoutinesSkipTheSecondWriteAfterAFailure) {
         SCOPED_TRACE(c.name);
         for (int fail_at : {1, 4}) {  // the first byte of the first or the second write
             SCOPED_TRACE(fail_at);
-            fake_codec_bus f;
-            f.nack_only = {fail_at};
+            codec_rig f;
+            f.nack_once(fail_at);
             pause_counter p;
             int result = -1;
             EXPECT_EQ(captured([&] { result = c.run(); }), c.message);
@@ -283,7 +283,7 @@ const writes init_table = {{15, 0x00}, {9, 0x00}, {0, 0x17}, {1, 0x17}, {2, 0x5B
                            {4, 0x3D},  {5, 0x00}, {6, 0x00}, {7, 0x42}, {8, 0x02}, {9, 0x01}};
 
 TEST(Codec, InitWritesEveryRowInOrderWithPausesBetween) {
-    fake_codec_bus f;
+    codec_rig f;
     pause_counter p(&f.bus);
     int result = -1;
     EXPECT_EQ(captured([&] { result = AUDIO_Init(); }),
@@ -307,8 +307,8 @@ TEST(Codec, InitWritesEveryRowInOrderWithPausesBetween) {
 TEST(Codec, InitStopsWritingAtTheFirstFailureButKeepsItsPauses) {
     for (size_t failing_row : {1u, 5u, 12u}) {
         SCOPED_TRACE(failing_row);
-        fake_codec_bus f;
-        f.nack_only = {static_cast<int>(3 * (failing_row - 1) + 1)};  // its address byte
+        codec_rig f;
+        f.nack_once(3 * (failing_row - 1) + 1);  // its address byte
         pause_counter p;
         int result = -1;
         EXPECT_EQ(captured([&] { result = AUDIO_Init(); }),
@@ -318,15 +318,14 @@ TEST(Codec, InitStopsWritingAtTheFirstFailureButKeepsItsPauses) {
                                      init_table.begin() + static_cast<long>(failing_row - 1)));
         // Nothing after the failed transaction: no later write was tried.
         EXPECT_EQ(f.stops(), static_cast<int>(failing_row));
-        EXPECT_EQ(f.bytes_written(), static_cast<int>(3 * (failing_row - 1) + 1));
+        EXPECT_EQ(f.bytes_written(), 3 * (failing_row - 1) + 1);
         EXPECT_EQ(p.count(), 11u);
         EXPECT_TRUE(p.all_of(10000));
     }
 }
 
 TEST(Codec, InitWithoutACodecGoesOnAndSkipsEveryWrite) {
-    fake_codec_bus f;
-    f.nack_from = 1;
+    codec_rig f("i2c-nack");
     pause_counter p;
     int result = -1;
     EXPECT_EQ(captured([&] { result = AUDIO_Init(); }),
@@ -336,59 +335,40 @@ TEST(Codec, InitWithoutACodecGoesOnAndSkipsEveryWrite) {
     EXPECT_EQ(p.count(), 11u);
 }
 
-TEST(Codec, StartUpTranscriptAndFinalRegisters) {
-    fake_codec_bus f;
-    pause_counter p(&f.bus);
-    EXPECT_EQ(captured([] {
-                  oc_i2c_audio_init();
-                  AUDIO_Init();
-                  EXPECT_EQ(init_audio(), 1);
-              }),
-              codec_startup_transcript("success", "success"));
+// The whole start-up against each way the codec and the master behave: the
+// transcript, the writes and clear in order, the registers afterwards, every
+// pause kept, and the stops of the transactions that gave up.
+TEST(Codec, StartUpForEachCodecBehaviour) {
+    for (const codec_startup_case& c : codec_startup_cases()) {
+        SCOPED_TRACE(*c.fault ? c.fault : "a codec that answers");
+        codec_rig f(c.fault);
+        pause_counter p(&f.bus);
+        int init = -1, started = -1;
+        EXPECT_EQ(captured([&] {
+                      oc_i2c_audio_init();
+                      init = AUDIO_Init();
+                      started = init_audio();
+                  }),
+                  codec_startup_transcript(c.init_result, c.vol_result));
+        EXPECT_EQ(init, std::string(c.init_result) == "success" ? 1 : 0);
+        EXPECT_EQ(started, 1);
+        EXPECT_EQ(f.events(), c.events);
+        for (const auto& [reg, value] : c.regs) EXPECT_EQ(f.reg(reg), value) << "register " << reg;
+        for (const auto& [reg, value] : c.not_regs)
+            EXPECT_NE(f.reg(reg), value) << "register " << reg;
 
-    const struct {
-        int reg, value;
-    } final_regs[] = {{0, 0x97}, {1, 0x97}, {2, 0x79}, {3, 0x79}, {4, 0x16},
-                      {5, 0x00}, {6, 0x00}, {7, 0x42}, {8, 0x22}, {9, 0x01}};
-    for (const auto& r : final_regs) EXPECT_EQ(f.regs()[r.reg], r.value) << "register " << r.reg;
-    EXPECT_EQ(f.regs()[15], 0x00);
+        EXPECT_EQ(p.count(), 22u);
+        EXPECT_TRUE(p.all_of(10000));
+        EXPECT_EQ(f.stops(), c.stops);
 
-    // init_audio's writes, in order, after the twelve rows.
-    const writes steps = {{9, 0x00}, {5, 0x08}, {4, 0x16}, {0, 0x97}, {1, 0x97}, {5, 0x00},
-                          {2, 0x79}, {3, 0x79}, {5, 0x00}, {8, 0x22}, {9, 0x01}};
-    ASSERT_EQ(f.writes().size(), init_table.size() + steps.size());
-    EXPECT_EQ(writes(f.writes().begin() + static_cast<long>(init_table.size()), f.writes().end()),
-              steps);
-
-    EXPECT_EQ(p.count(), 22u);
-    EXPECT_TRUE(p.all_of(10000));
-
-    // One FIFO clear, between the last soft-mute write and the rate write.
-    std::vector<size_t> clears;
-    for (size_t i = 0; i < f.bus.log.size(); i++)
-        if (f.bus.log[i].addr >= FIFO_PHYS && f.bus.log[i].addr < I2C_PHYS) clears.push_back(i);
-    ASSERT_EQ(clears.size(), 1u);
-    EXPECT_EQ(f.bus.log[clears[0]], W(FIFO_PHYS + 0x10, 1));
-    EXPECT_EQ(i2c_traffic(f.bus.since(clears[0])), "S 34 10 22 P S 34 12 01 P");
-}
-
-// With no codec answering, start-up prints its fail lines, keeps all its
-// pauses and still returns.
-TEST(Codec, StartUpWithoutACodecReportsFailAndGoesOn) {
-    fake_codec_bus f;
-    f.nack_from = 1;
-    pause_counter p;
-    EXPECT_EQ(captured([] {
-                  oc_i2c_audio_init();
-                  EXPECT_EQ(AUDIO_Init(), 0);
-                  EXPECT_EQ(init_audio(), 1);
-              }),
-              codec_startup_transcript("fail", "fail"));
-    EXPECT_TRUE(f.writes().empty());
-    EXPECT_EQ(p.count(), 22u);
-    // AUDIO_Init gives up once and skips the rest; each of the nine codec
-    // calls of init_audio gives up on its first write.
-    EXPECT_EQ(f.stops(), 1 + 9);
+        // One FIFO clear, between the last soft-mute write and the rate write.
+        std::vector<size_t> clears;
+        for (size_t i = 0; i < f.bus.log.size(); i++)
+            if (f.bus.log[i].addr >= FIFO_PHYS && f.bus.log[i].addr < I2C_PHYS) clears.push_back(i);
+        ASSERT_EQ(clears.size(), 1u);
+        EXPECT_EQ(f.bus.log[clears[0]], W(FIFO_CLEAR_PHYS, 1));
+        EXPECT_EQ(i2c_traffic(f.bus.since(clears[0])), c.after_clear);
+    }
 }
 
 }  // namespace

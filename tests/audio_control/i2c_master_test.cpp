@@ -8,7 +8,7 @@
 #include <string>
 
 #include "audio/audio_control.h"
-#include "tests/audio_control/fake_codec_bus.h"
+#include "tests/audio_control/codec_rig.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(I2cMaster, WriteSendsAddressRegisterAndValueBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "reg " << c.reg << " data " << c.data);
-        fake_codec_bus f;
+        codec_rig f;
         EXPECT_EQ(oc_i2c_audio_wr_reg(c.reg, c.data), 1);
         EXPECT_EQ(i2c_traffic(f.bus.log), c.traffic);
     }
@@ -56,6 +56,8 @@ TEST(I2cMaster, WriteRegisterSequenceIsExact) {
 }
 
 TEST(I2cMaster, ReadCombinesTwoBytesAndPrintsTheValue) {
+    // The codec answers register 7's low byte, then its bit 8; a second byte
+    // with more bits set than bit 0 is scripted.
     struct {
         uint32_t second;
         const char* line;
@@ -65,8 +67,9 @@ TEST(I2cMaster, ReadCombinesTwoBytesAndPrintsTheValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        fake_codec_bus f;
-        f.rx = {0x42, c.second};
+        codec_rig f;
+        f.set_register(7, 0x100 | 0x42);
+        if (c.second != 0x01) f.bus.script[I2C_TXRX_PHYS] = {0x42, c.second};
         static int result;
         EXPECT_EQ(captured([] { result = oc_i2c_audio_rd_reg(7); }), c.line);
         EXPECT_EQ(result, 1);
@@ -142,8 +145,9 @@ TEST(I2cMaster, SetUpWritesPrescalerAndControlThenReportsReadBacks) {
 TEST(I2cMaster, WaitBoundIsExactlyTheNumberOfStatusLoads) {
     for (unsigned busy : {OC_I2C_WAIT_POLLS - 1, OC_I2C_WAIT_POLLS}) {
         SCOPED_TRACE(busy);
-        fake_codec_bus f;
-        f.tip_loads = busy;
+        codec_rig f;
+        // The address byte's transfer shows in progress for `busy` loads.
+        f.bus.script[I2C_CMD_PHYS] = std::deque<uint32_t>(busy, I2C_SR_TIP);
         const int expected = busy < OC_I2C_WAIT_POLLS ? 1 : 0;
         EXPECT_EQ(oc_i2c_audio_wr_reg(9, 1), expected);
         if (expected == 0) {
@@ -167,9 +171,9 @@ TEST(I2cMaster, GivingUpStopsSilentlyAndTheNextTransactionWorks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fake_codec_bus f;
-        f.stuck_busy = c.busy;
-        if (c.nack_byte) f.nack_only = {c.nack_byte};
+        codec_rig f;
+        f.stuck_busy(c.busy);
+        if (c.nack_byte) f.nack_once(c.nack_byte);
         static int result;
         EXPECT_EQ(captured([] { result = oc_i2c_audio_wr_reg(15, 0); }), "");
         EXPECT_EQ(result, 0);
@@ -177,7 +181,7 @@ TEST(I2cMaster, GivingUpStopsSilentlyAndTheNextTransactionWorks) {
         EXPECT_EQ(f.bus.log.back(), W(I2C_CMD_PHYS, 0x40));
         EXPECT_TRUE(f.writes().empty());
 
-        f.stuck_busy = false;
+        f.stuck_busy(false);
         const size_t mark = f.bus.log.size();
         EXPECT_EQ(oc_i2c_audio_wr_reg(8, 0x22), 1);
         EXPECT_EQ(i2c_traffic(f.bus.since(mark)), "S 34 10 22 P");
@@ -197,21 +201,19 @@ TEST(I2cMaster, ReadThatGivesUpPrintsNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fake_codec_bus f;
-        if (c.nack_byte) f.nack_only = {c.nack_byte};
-        if (c.busy_on_receive) {
-            // Three written bytes answer at once; the first read then hangs.
-            f.tip_loads = 0;
-            f.bus.script[I2C_CMD_PHYS] = {0, 0, 0, 0, 0, 0};
-            f.bus.script[I2C_CMD_PHYS].resize(6 + OC_I2C_WAIT_POLLS, 0x02);
-        }
+        codec_rig f;
+        f.set_register(7, 0x142);
+        if (c.nack_byte) f.nack_once(c.nack_byte);
+        // The three written bytes go out; the first read then hangs.
+        f.busy_on_read = c.busy_on_receive;
         static int result;
         EXPECT_EQ(captured([] { result = oc_i2c_audio_rd_reg(7); }), "");
         EXPECT_EQ(result, 0);
         EXPECT_EQ(i2c_traffic(f.bus.log), c.traffic);
 
+        f.busy_on_read = false;
+        f.stuck_busy(false);
         const size_t mark = f.bus.log.size();
-        f.rx = {0x42, 0x01};
         EXPECT_EQ(captured([] { result = oc_i2c_audio_rd_reg(7); }),
                   "[AUDIO] read audio reg[07] = 0142h\r\n");
         EXPECT_EQ(i2c_traffic(f.bus.since(mark)), "S 34 0E S 35 rd rdN P");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_control.h"
-#include "tests/audio_control/fake_codec_bus.h"
+#include "tests/audio_control/codec_rig.h"
 
 namespace {
 

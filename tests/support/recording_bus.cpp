@@ -28,11 +28,14 @@ uint32_t bus_read(void* ctx, uint32_t phys) {
         value = bus->responder(phys);
     }
     bus->log.push_back({'R', phys, value});
+    if (bus->observer) bus->observer(bus->log.back());
     return value;
 }
 
 void bus_write(void* ctx, uint32_t phys, uint32_t value) {
-    static_cast<recording_bus*>(ctx)->log.push_back({'W', phys, value});
+    auto* bus = static_cast<recording_bus*>(ctx);
+    bus->log.push_back({'W', phys, value});
+    if (bus->observer) bus->observer(bus->log.back());
 }
 
 void bus_stray(void* ctx, const volatile void* where, bool is_write, uint32_t) {

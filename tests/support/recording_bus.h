@@ -35,6 +35,8 @@ struct recording_bus {
     std::map<uint32_t, std::deque<uint32_t>> script;
     // Asked when an address has no scripted answer left; answers 0 if unset.
     std::function<uint32_t(uint32_t addr)> responder;
+    // Told of every access once it is logged, scripted reads included.
+    std::function<void(const bus_access&)> observer;
     int strays = 0;
 
     recording_bus();
