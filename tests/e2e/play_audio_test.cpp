@@ -110,7 +110,11 @@ TEST(PlayAudio, FloatjukeCapturesTheFirstSampleOfEachWavGroup) {
                                {"w22_stereo.wav", 96000, 0x1E}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::vector<int16_t> want = first_of_each_group(media(c.file));
+        // 16-bit stereo: the first sample of each group is the left one.
+        const wav_data file = read_wav(media(c.file));
+        ASSERT_EQ(file.channels, 2);
+        ASSERT_EQ(file.bytes_per_sample, 2);
+        const std::vector<int16_t> want = file.channel(0);
         const play_run r = run_on_board(FLOATJUKE_PATH, {"none.m2v", media(c.file)}, 1.5);
         EXPECT_EQ(r.proc.status, 0) << r.proc.err;
         EXPECT_EQ(r.wav.rate, c.rate);

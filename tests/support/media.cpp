@@ -46,14 +46,3 @@ std::vector<int16_t> madplay_first_channel(const std::string& mp3, bool* ok) {
     memcpy(out.data(), bytes.data(), out.size() * 2);
     return out;
 }
-
-std::vector<int16_t> first_of_each_group(const std::string& path) {
-    const std::string b = read_file(path);
-    EXPECT_FALSE(b.empty()) << "cannot read " << path;
-    std::vector<int16_t> out;
-    for (size_t at = 44; at + 4 <= b.size(); at += 4) {
-        uint16_t v = uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
-        out.push_back(int16_t(v));
-    }
-    return out;
-}

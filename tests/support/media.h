@@ -20,8 +20,3 @@ bool have_madplay();
 // The decode of `mp3`. When `ok` is given it tells whether madplay ran;
 // without it a failed run fails the test.
 std::vector<int16_t> madplay_first_channel(const std::string& mp3, bool* ok = nullptr);
-
-// What a player that takes a WAV's data from byte 44 on and sends the first
-// two bytes of every whole 4-byte group gets from `path`: the raw values,
-// whatever the file's chunks say.
-std::vector<int16_t> first_of_each_group(const std::string& path);
