@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "video/alloc.h"
 #include "video/decoder.h"
 #include "video/mpeg.h"
+#include "video/program_stream.h"
 #include "video/sequence_limits.h"
 #include "video/stage.h"
 #include "video/timing.h"
@@ -24,6 +26,9 @@ namespace {
 constexpr size_t buffer_size = 307200;
 constexpr size_t nFrameSize = FRAME_BYTES;
 constexpr int lent_at_sequence = 4;
+
+// What the file holds, decided at its first read.
+enum class input_form { undecided, elementary, program };
 
 // Everything one call works with; it lives on the call's stack.
 struct decode_pass {
@@ -45,6 +50,11 @@ struct decode_pass {
     picture_geometry geometry;
     // End of the input range last handed to the decoder.
     uint8_t* fed_end;
+    input_form form;
+    bool bFileRefused;
+    // A program stream's video bytes, taken out of each read.
+    ps_demux demux;
+    std::vector<uint8_t> video;
 };
 
 // Releases the pool's picture buffers however the call ends.
@@ -65,6 +75,54 @@ void restart_at_next_sequence(decode_pass& p) {
     const int unused = mpeg2_getpos(p.decoder);
     mpeg2_reset(p.decoder, 1);
     feed(p, p.fed_end - unused, p.fed_end);
+}
+
+void refuse_file(decode_pass& p, stream_kind kind) {
+    p.bFileRefused = true;
+    if (!repeat_gate_open(p.state->not_stream, p.state->waited_us)) return;
+    if (kind == stream_kind::transport)
+        fprintf(stderr,
+                "[FRAME %d] refused the video file: it is an MPEG transport stream; only MPEG-1/2 "
+                "video elementary streams and program streams play\n",
+                p.ID);
+    else
+        fprintf(stderr,
+                "[FRAME %d] refused the video file: neither an MPEG-1/2 video elementary stream "
+                "nor a program stream\n",
+                p.ID);
+}
+
+// Reads the next stretch of video and hands it to the decoder: the file's
+// bytes as they are, or a program stream's video bytes. Returns its size;
+// 0 at the end of the input, or when the first read shows a file this loop
+// does not play.
+size_t read_video(decode_pass& p, FILE* mpgfile, uint8_t* buffer) {
+    for (;;) {
+        const size_t got = fread(buffer, 1, buffer_size, mpgfile);
+        if (p.form == input_form::undecided) {
+            const stream_kind kind = classify_stream({buffer, got});
+            if (kind == stream_kind::transport || kind == stream_kind::unknown) {
+                refuse_file(p, kind);
+                return 0;
+            }
+            p.form = kind == stream_kind::program ? input_form::program : input_form::elementary;
+        }
+        if (p.form == input_form::elementary) {
+            if (got > 0) feed(p, buffer, buffer + got);
+            return got;
+        }
+        p.video.clear();
+        if (got > 0)
+            ps_demux_push(p.demux, {buffer, got}, p.video);
+        else
+            ps_demux_end(p.demux, p.video);
+        if (!p.video.empty()) {
+            feed(p, p.video.data(), p.video.data() + p.video.size());
+            return p.video.size();
+        }
+        if (got == 0) return 0;
+        // A stretch of other streams only: read on.
+    }
 }
 
 void lend(decode_pass& p) {
@@ -218,10 +276,8 @@ mpeg_pass mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0,
                     size = 0;
                     break;
                 }
-                size = fread(buffer.get(), 1, buffer_size, mpgfile);
-                if (size > 0) {
-                    feed(p, buffer.get(), buffer.get() + size);
-                } else {
+                size = read_video(p, mpgfile, buffer.get());
+                if (size == 0 && !p.bFileRefused) {
                     feed(p, sequence_end, sequence_end + sizeof sequence_end);
                     bEndFed = true;
                     // Not 0 yet: the pass ends at the next STATE_BUFFER,

@@ -39,6 +39,11 @@ struct mpeg_pass {
 
 // One pass over the video file: decode, repack, double-buffer, then on the
 // display the window step and the frame select.
+// The file is a video elementary stream, fed as it is, or a program stream
+// (.mpg, .vob), whose first MPEG video stream is fed. Anything else (a
+// transport stream, a file that starts with no video start code) is refused
+// with one line on standard error (gated by `state.not_stream`) and nothing
+// is shown; an empty file is an empty pass, without a line.
 // At the end of the file the decoder is handed a sequence end code, so the
 // pictures it still holds are shown too: every picture once, in order.
 // Pictures that are not 640x480 are shown top-left in the frame, cropped or

@@ -167,30 +167,41 @@ TEST(VideoShow, AnOversizedSequenceIsRefusedOnceAndTheRestPlaysEveryPass) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(VideoShow, AStreamThatShowsNothingWaitsAPicturePeriodPerPassAndSaysSoOnce) {
-    // Ten board seconds of such passes (250 of them) print the refusal once,
+    // Ten board seconds of such passes (250 of them) print their line once,
     // and the run ends at its stop.
     struct row {
         const char* file;
-        size_t refusals;
+        const char* line;  // null: none
     };
-    const std::string refusal = "[FRAME 0] refused a sequence of 16383x16383 pictures";
-    for (const row& c : {row{"refused_only.m2v", 1}, row{"empty.m2v", 0}}) {
+    for (const row& c :
+         {row{"refused_only.m2v", "[FRAME 0] refused a sequence of 16383x16383 pictures"},
+          row{"ts_320x240.ts", "[FRAME 0] refused the video file: it is an MPEG transport stream"},
+          row{"empty.m2v", nullptr}}) {
         const show_run r = play(c.file, 10);
         ASSERT_FALSE(r.proc.timed_out) << c.file;
         EXPECT_EQ(r.proc.status, 0) << c.file;
         EXPECT_EQ(r.pictures_shown, 0) << c.file;
-        size_t refusals = 0;
-        for (size_t at = r.proc.err.find(refusal); at != std::string::npos;
-             at = r.proc.err.find(refusal, at + 1))
-            ++refusals;
-        EXPECT_EQ(refusals, c.refusals) << c.file;
+        const std::string line = c.line ? c.line : "[FRAME 0]";
+        size_t lines = 0;
+        for (size_t at = r.proc.err.find(line); at != std::string::npos;
+             at = r.proc.err.find(line, at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.line ? 1u : 0u) << c.file;
         EXPECT_EQ(r.video_out, "") << c.file;
     }
+}
+
+TEST(VideoShow, AProgramStreamPlaysItsVideo) {
+    const show_run r = play("ps_mpeg2.vob", 2);
+    ASSERT_FALSE(r.proc.timed_out);
+    EXPECT_EQ(r.proc.status, 0);
+    EXPECT_EQ(r.proc.err.find("[FRAME"), std::string::npos) << r.proc.err;
+    const std::vector<picture> ref = reference_pictures(kMedia + "m2v_320x240.m2v", false);
+    ASSERT_EQ(ref.size(), 12u);
+    ASSERT_GE(r.capture.size(), ref.size() * FRAME_PIXELS * 4);
+    for (size_t i = 0; i < ref.size(); ++i)
+        EXPECT_GE(psnr(shown_picture(r, i), ref[i]), 44.0) << "picture " << i;
 }
 
 }  // namespace

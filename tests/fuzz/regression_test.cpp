@@ -15,6 +15,7 @@ extern "C" int fuzz_wav_one_input(const uint8_t* data, size_t size);
 extern "C" int fuzz_mp3_one_input(const uint8_t* data, size_t size);
 extern "C" int fuzz_wav_chunks_one_input(const uint8_t* data, size_t size);
 extern "C" int fuzz_video_one_input(const uint8_t* data, size_t size);
+extern "C" int fuzz_program_stream_one_input(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr target kTargets[] = {
     {"fuzz_mp3", fuzz_mp3_one_input},
     {"fuzz_wav_chunks", fuzz_wav_chunks_one_input},
     {"fuzz_video", fuzz_video_one_input},
+    {"fuzz_program_stream", fuzz_program_stream_one_input},
 };
 
 std::vector<uint8_t> bytes_of(const std::filesystem::path& p) {
