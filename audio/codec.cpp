@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "audio/audio_control.h"
+#include "audio/fifo_wait.h"
 #include "hw/pause.h"
 
 namespace {
@@ -161,6 +162,7 @@ int AUDIO_SetSampleRate(int SampleRate) {
     if (SampleRate >= RATE_ADC48K_DAC48K && SampleRate <= RATE_ADC44K1_DAC44K1)
         data = CODEC_RATES[static_cast<size_t>(SampleRate)].sampling;
     int bSuccess = oc_i2c_audio_wr_reg(CODEC_SAMPLING, data);
+    fifo_wait_rate(bSuccess ? SampleRate : -1);
     puts("[AUDIO] AUDIO_SetSampleRate...\r");
     return bSuccess;
 }

@@ -52,6 +52,7 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
     b->bus_ops = {op_read, op_write, op_stray, b};
     b->memdev_ops = {op_open, op_mmap, op_munmap, op_close, b};
     b->pause_ops = {op_pause, b};
+    b->clock_ops = {op_now, b};
     return b;
 }
 
@@ -60,6 +61,7 @@ void board_install(virtual_board& b) {
     hw_install_memdev(&b.memdev_ops);
     hw_install_pause(&b.pause_ops);
     hw_install_thread(&board_thread_ops);
+    hw_install_clock(&b.clock_ops);
     hw_install_bus(&b.bus_ops);
 }
 
@@ -68,6 +70,7 @@ void board_uninstall(virtual_board& b) {
     if (!installed.compare_exchange_strong(expected, nullptr)) return;
     hw_install_bus(nullptr);
     hw_install_thread(nullptr);
+    hw_install_clock(nullptr);
     hw_install_pause(nullptr);
     hw_install_memdev(nullptr);
 }

@@ -36,6 +36,7 @@ uint32_t op_read(void* ctx, uint32_t phys);
 void op_write(void* ctx, uint32_t phys, uint32_t value);
 void op_stray(void* ctx, const volatile void* where, bool is_write, uint32_t value);
 void op_pause(void* ctx, unsigned usec);
+int64_t op_now(void* ctx);
 int op_open(void* ctx, const char* path, int flags);
 void* op_mmap(void* ctx, void* addr, size_t length, int prot, int flags, int fd, off_t offset);
 int op_munmap(void* ctx, void* addr, size_t length);

@@ -155,6 +155,13 @@ void op_pause(void* ctx, unsigned usec) {
     clock_pause(b.clock, clock_self(b.clock), usec);
 }
 
+// The calling thread's board time: what a bounded wait is timed by.
+int64_t op_now(void* ctx) {
+    auto& b = *static_cast<virtual_board*>(ctx);
+    hold_if_finished(b);
+    return clock_now(b.clock, clock_self(b.clock));
+}
+
 uint32_t board_read(virtual_board& b, uint32_t phys) {
     hold_if_finished(b);
     thread_clock& tc = clock_self(b.clock);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hw/bus.h"
+#include "hw/clock.h"
 #include "hw/memdev.h"
 #include "hw/pause.h"
 #include "sim/board/settings.h"
@@ -79,12 +80,13 @@ struct virtual_board {
     hw_bus_ops bus_ops{};
     hw_memdev_ops memdev_ops{};
     hw_pause_ops pause_ops{};
+    hw_clock_ops clock_ops{};
 };
 
 // Makes the capture folder and the models. Null and `error` set on failure.
 virtual_board* board_create(const board_settings& s, std::string* error);
-// Hands the hw/ seam to the board: register accesses, the memory device and
-// pauses.
+// Hands the hw/ seam to the board: register accesses, the memory device,
+// pauses and the clock.
 void board_install(virtual_board& b);
 void board_uninstall(virtual_board& b);
 // Finishes every capture and writes summary.json; only the first call does

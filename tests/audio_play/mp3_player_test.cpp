@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/fifo_wait.h"
 #include "audio/mp3_frame_search.h"
 #include "audio/mp3f.h"
 #include "tests/audio_play/play_rig.h"
@@ -166,7 +167,8 @@ TEST(Mp3Player, ASilentChipIsReportedPerSampleAndPlaybackGoesOn) {
     pcm.samples[0][0] = 0x08000000;
     pcm.samples[0][1] = -0x10000000;
     pcm.samples[0][2] = 0x1000;
-    pcm.samples[1][0] = 0x04000000;  // the second channel is not played
+    pcm.samples[1][0] = 0x04000000;        // the second channel is not played
+    fifo_wait_rate(RATE_ADC44K1_DAC44K1);  // four periods: 454 polls of 200 ns, under 1025
     const transcript t =
         capture([&] { EXPECT_EQ(output(nullptr, nullptr, &pcm), MAD_FLOW_CONTINUE); });
     EXPECT_EQ(t.out, "audio chip error...\naudio chip error...\naudio chip error...\n");
@@ -174,16 +176,23 @@ TEST(Mp3Player, ASilentChipIsReportedPerSampleAndPlaybackGoesOn) {
     EXPECT_EQ(rig.pushes(), (std::vector<pair16>{{16384, 16384}, {0x8000, 0x8000}, {1, 1}}));
 }
 
-TEST(Mp3Player, WaitsUpTo1024RetriesBeforeReporting) {
+TEST(Mp3Player, WaitsAtLeast1024PollsAndFourSamplePeriodsBeforeReporting) {
+    // The rig's clock moves 200 ns a poll: at 44.1 kHz the poll count
+    // decides; at 8 kHz four periods (500000 ns) take 2501 polls.
     struct wait_case {
+        int rate_code;
         int full_polls;
         size_t polls;
         bool reported;
     };
-    for (const wait_case& c :
-         {wait_case{0, 1, false}, wait_case{1023, 1024, false}, wait_case{1024, 1025, true}}) {
-        SCOPED_TRACE(c.full_polls);
+    for (const wait_case& c : {wait_case{RATE_ADC44K1_DAC44K1, 0, 1, false},
+                               wait_case{RATE_ADC44K1_DAC44K1, 1024, 1025, false},
+                               wait_case{RATE_ADC44K1_DAC44K1, 1025, 1025, true},
+                               wait_case{RATE_ADC8K_DAC8K, 2500, 2501, false},
+                               wait_case{RATE_ADC8K_DAC8K, 2501, 2501, true}}) {
+        SCOPED_TRACE(testing::Message() << c.rate_code << ": " << c.full_polls);
         play_rig rig;
+        fifo_wait_rate(c.rate_code);
         rig.bus.script[0xFF200214] = std::deque<uint32_t>(static_cast<size_t>(c.full_polls), 1u);
         mad_pcm pcm{};
         pcm.length = 1;

@@ -22,6 +22,12 @@ void count_pause(void* ctx, unsigned usec) {
     static_cast<play_rig*>(ctx)->pauses.push_back(usec);
 }
 
+int64_t step_clock(void* ctx) {
+    auto* rig = static_cast<play_rig*>(ctx);
+    rig->now_ns += rig->clock_step_ns;
+    return rig->now_ns;
+}
+
 }  // namespace
 
 play_rig::play_rig() {
@@ -32,10 +38,13 @@ play_rig::play_rig() {
     oc_i2c_audio_addr = bus.block_at(OC_I2C_AUDIO_PHYS);
     pause_ops_ = {count_pause, this};
     hw_install_pause(&pause_ops_);
+    clock_ops_ = {step_clock, this};
+    hw_install_clock(&clock_ops_);
 }
 
 play_rig::~play_rig() {
     hw_install_pause(nullptr);
+    hw_install_clock(nullptr);
     audio_addr = nullptr;
     oc_i2c_audio_addr = nullptr;
 }

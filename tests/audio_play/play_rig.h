@@ -1,14 +1,16 @@
 #pragma once
 // In-process stand-in for the board around a player: a recording bus whose
 // FIFO always has room and whose I2C master always reports a finished,
-// acknowledged byte, pauses that only count, and readers that turn the bus
-// log back into what reached the DAC and the codec.
+// acknowledged byte, pauses that only count, a clock that moves by a set step
+// each time it is read (the FIFO wait reads it once a poll), and readers that
+// turn the bus log back into what reached the DAC and the codec.
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "hw/clock.h"
 #include "hw/pause.h"
 #include "tests/support/media.h"
 #include "tests/support/recording_bus.h"
@@ -21,6 +23,8 @@ struct pair16 {
 struct play_rig {
     recording_bus bus;
     std::vector<unsigned> pauses;
+    int64_t now_ns = 0;
+    int64_t clock_step_ns = 200;  // about one status load over the bridge
 
     play_rig();
     ~play_rig();
@@ -36,6 +40,7 @@ struct play_rig {
 
    private:
     hw_pause_ops pause_ops_{};
+    hw_clock_ops clock_ops_{};
 };
 
 // What one call printed.

@@ -307,19 +307,35 @@ TEST(WavPlayer, RefusedAndShortFiles) {
     EXPECT_TRUE(s.pushes.empty());
 }
 
-TEST(WavPlayer, WaitsUpTo128RetriesAndPushesAnyway) {
-    bytes file = file_bytes(media("w48_stereo.wav"));
-    file.resize(44 + 4);  // one group
-    const std::string path = temp_file("one.wav", file);
+TEST(WavPlayer, WaitsFourSamplePeriodsAndAtLeast128PollsThenPushesAnyway) {
+    // One group, at the rate each case writes into the header. The rig's
+    // clock moves `step_ns` per poll; four periods are 83333 ns at 48 kHz and
+    // 500000 ns at 8 kHz, and the bound is never fewer than 129 polls.
     struct wait_case {
+        int32_t rate;
+        int64_t step_ns;
         int full_polls;
         size_t polls;
         bool reported;
     };
-    for (const wait_case& c : {wait_case{0, 1, false}, wait_case{127, 128, false},
-                               wait_case{128, 129, true}, wait_case{500, 129, true}}) {
-        SCOPED_TRACE(c.full_polls);
+    for (const wait_case& c : {
+             wait_case{48000, 200, 0, 1, false},
+             wait_case{48000, 200, 417, 418, false},  // room at the last poll
+             wait_case{48000, 200, 418, 418, true},   // 417 steps: 83400 ns
+             wait_case{48000, 200, 5000, 418, true}, wait_case{8000, 200, 2500, 2501, false},
+             wait_case{8000, 200, 2501, 2501, true},  // 2500 steps: 500000 ns
+             wait_case{48000, 10000, 128, 129, false},
+             wait_case{48000, 10000, 129, 129, true},     // the poll count decides
+             wait_case{48000, 0, 100000, 100001, false},  // board time stands still
+         }) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rate << " Hz, " << c.step_ns << " ns, " << c.full_polls << " full");
+        bytes file = file_bytes(media("w48_stereo.wav"));
+        file.resize(44 + 4);
+        memcpy(&file[24], &c.rate, 4);  // little-endian host
+        const std::string path = temp_file("one.wav", file);
         play_rig rig;
+        rig.clock_step_ns = c.step_ns;
         rig.bus.script[0xFF200214] = std::deque<uint32_t>(static_cast<size_t>(c.full_polls), 1u);
         const transcript t = capture([&] { playawav(path.c_str()); });
         EXPECT_EQ(rig.fifo_polls(), c.polls);

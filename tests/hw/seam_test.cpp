@@ -1,11 +1,12 @@
 // The register-access seam: physical addresses handed to an installed bus,
-// accesses in program order, strays reported, pauses routed.
+// accesses in program order, strays reported, pauses and the clock routed.
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "hw/clock.h"
 #include "hw/memory_map.h"
 #include "hw/pause.h"
 #include "hw/reg.h"
@@ -79,4 +80,26 @@ TEST(Seam, PausesGoToTheInstalledPauser) {
     hw_usleep(10000);
     hw_install_pause(nullptr);
     EXPECT_EQ(pauses, (std::vector<unsigned>{500000, 10000}));
+}
+
+namespace {
+int64_t fixed_time(void* ctx) {
+    return *static_cast<int64_t*>(ctx);
+}
+}  // namespace
+
+TEST(Seam, TheClockIsTheInstalledOneOrTheMonotonicClock) {
+    int64_t board_time = 42;
+    const hw_clock_ops ops{fixed_time, &board_time};
+    hw_install_clock(&ops);
+    EXPECT_EQ(hw_now_ns(), 42);
+    board_time = 7000;
+    EXPECT_EQ(hw_now_ns(), 7000);
+    hw_install_clock(nullptr);
+
+    const int64_t a = hw_now_ns();
+    hw_usleep(2000);
+    const int64_t b = hw_now_ns();
+    EXPECT_GE(b - a, 2000000);
+    EXPECT_GT(a, 1000000000);  // the monotonic clock, not the installed one
 }

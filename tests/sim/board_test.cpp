@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board_rig.h"
+#include "hw/clock.h"
 #include "hw/fifo_regs.h"
 #include "hw/frame_reader_regs.h"
 #include "hw/i2c_regs.h"
@@ -200,8 +201,10 @@ TEST(Board, FastPaceAdvancesTimeByAccessesPausesAndWaits) {
     volatile uint32_t* fifo = rig.block(AUDIO_FIFO_PHYS);
     volatile uint32_t* i2c = rig.block(OC_I2C_AUDIO_PHYS);
     const int64_t t0 = rig.now();
+    EXPECT_EQ(hw_now_ns(), t0);  // the seam's clock is the thread's board time
     hw_usleep(1500);
     EXPECT_EQ(rig.now() - t0, 1500000);
+    EXPECT_EQ(hw_now_ns() - t0, 1500000);
     start_i2c(i2c);  // three accesses
     EXPECT_EQ(rig.now() - t0, 1500000 + 300);
     // A poll that sees the transfer bit moves time to the end of the byte.
@@ -222,6 +225,7 @@ TEST(Board, FastPaceAdvancesTimeByAccessesPausesAndWaits) {
     const int64_t full_at = rig.now();
     EXPECT_EQ(reg_read(fifo, FIFO_STATUS) & FIFO_STATUS_FULL, FIFO_STATUS_FULL);
     const int64_t waited = rig.now() - full_at;
+    EXPECT_EQ(hw_now_ns(), rig.now());
     EXPECT_GT(waited, 100);
     EXPECT_LE(waited, 31250 + 100);
     EXPECT_EQ(reg_read(fifo, FIFO_STATUS) & FIFO_STATUS_FULL, 0u);

@@ -1,0 +1,53 @@
+// The bounded wait for room in the sample FIFO.
+
+#include "audio/fifo_wait.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "hw/clock.h"
+
+namespace {
+
+// DAC rate in Hz by sampling-rate code (RATE_ADC48K_DAC48K ...).
+constexpr int kDacHz[] = {48000, 8000, 48000, 8000, 32000, 96000, 44100};
+// The slowest rate the codec has: the longest period, so a rate that is not
+// known never makes the wait shorter than the DAC needs.
+constexpr int kSlowestHz = 8000;
+
+int64_t bound_for(int hz) {
+    return int64_t(kFifoStuckPeriods) * 1000000000 / hz;
+}
+
+int64_t bound_ns = bound_for(kSlowestHz);
+
+}  // namespace
+
+void fifo_wait_rate(int SampleRate) {
+    int hz = kSlowestHz;
+    if (SampleRate >= 0) {
+        // Codes outside the table select code 0's value in the codec.
+        const bool known = SampleRate <= RATE_ADC44K1_DAC44K1;
+        hz = kDacHz[known ? SampleRate : RATE_ADC48K_DAC48K];
+    }
+    bound_ns = bound_for(hz);
+}
+
+long long fifo_wait_bound_ns() {
+    return bound_ns;
+}
+
+void wait_fifo_room_full(int min_polls) {
+    const int64_t start = hw_now_ns();
+    int polls = 1;  // the caller's, which found the FIFO full
+    for (;;) {
+        // The time is read before the poll: a wait interrupted between the
+        // two (the thread descheduled) sees the FIFO as it is afterwards, so
+        // it cannot report a FIFO that drained meanwhile.
+        const int64_t now = hw_now_ns();
+        if (AUDIO_DacFifoNotFull()) return;
+        ++polls;
+        if (polls > min_polls && now - start >= bound_ns) break;
+    }
+    puts("audio chip error...");
+}
