@@ -1,6 +1,7 @@
 #pragma once
 // The physical-memory device: open, map, unmap, close. The real form is POSIX
-// on "/dev/mem"; the virtual board installs its own form.
+// on "/dev/mem", and maps a window only when /proc/iomem shows no System RAM
+// inside it (hw/iomem.h); the virtual board installs its own form.
 
 #include <sys/types.h>
 
