@@ -1,7 +1,9 @@
 // The entry sequences of floatshow and floatjuke.
 
 #include <pthread.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "audio/audio_control.h"
 #include "audio/mp3f.h"
 #include "audio/wavf.h"
+#include "hw/clock.h"
 #include "hw/pause.h"
 
 namespace {
@@ -89,6 +92,56 @@ bool start_up(main_state* s, const char* default_audio, int argc, char** argv, i
 
 main_state s;
 
+// floatjuke plays its file again and again. A pass that plays nothing (the
+// file is missing, empty, refused or undecodable) would otherwise be retried
+// at once, for ever, printing the same lines each time: after such a pass
+// the loop waits a second of board time, and while the file stays as that
+// pass found it the player is not run again until a minute has passed, so
+// its lines come on the first pass and then once a minute. A file that
+// appears or changes is played at the next pass.
+constexpr unsigned kIdlePassPauseUs = 1000000;
+constexpr int64_t kIdleRepeatNs = 60LL * 1000000000;
+
+// What a pass found at the file's name: the failure to look, or which file
+// and which version of it.
+struct audio_file_state {
+    int error = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    time_t mtime_s = 0;
+    long mtime_ns = 0;
+    bool operator==(const audio_file_state&) const = default;
+};
+
+audio_file_state look_at(const char* name) {
+    struct stat st {};
+    if (stat(name, &st) != 0) return {errno};
+    return {0, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+struct idle_passes {
+    bool last_idle = false;  // the last pass that ran the player played nothing
+    audio_file_state file;   // the file as that pass found it
+    int64_t ran_ns = 0;      // board time at which it ran
+};
+
+// One pass of floatjuke's loop with `play`, the player the name chose.
+void juke_pass(idle_passes* idle, const char* name, void (*play)(const char*)) {
+    const audio_file_state file = look_at(name);
+    const int64_t now = hw_now_ns();
+    if (idle->last_idle && file == idle->file && now - idle->ran_ns < kIdleRepeatNs) {
+        hw_usleep(kIdlePassPauseUs);
+        return;
+    }
+    const uint64_t pushed = audio_pairs_pushed;
+    play(name);
+    idle->last_idle = audio_pairs_pushed == pushed;
+    idle->file = file;
+    idle->ran_ns = now;
+    if (idle->last_idle) hw_usleep(kIdlePassPauseUs);
+}
+
 }  // namespace
 
 int floatshow_main(int argc, char** argv) {
@@ -104,11 +157,12 @@ int floatjuke_main(int argc, char** argv) {
     if (!start_up(&s, "TheDawn.mp3", argc, argv, 2)) return 1;
 
     if (arg_present(argc, argv, 2)) strcpy(s.szAudioFile, argv[2]);
+    idle_passes idle;
     for (;;) {
         if (strstr(s.szAudioFile, ".wav")) {
-            playawav(s.szAudioFile);
+            juke_pass(&idle, s.szAudioFile, playawav);
         } else if (strstr(s.szAudioFile, ".mp3")) {
-            playamp3(s.szAudioFile);
+            juke_pass(&idle, s.szAudioFile, playamp3);
         } else {
             // Only reachable with a second argument: the default ends in .mp3.
             fprintf(stderr, "%s does not like a wav/mp3 file\n", s.szAudioFile);

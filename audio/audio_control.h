@@ -58,3 +58,6 @@ int AUDIO_SetLineOutVol(int l_vol, int r_vol);
 int AUDIO_DacFifoNotFull();
 void AUDIO_DacFifoSetData(int ch_left, int ch_right);
 void AUDIO_FifoClear();
+// Pairs pushed since the process started (main thread only): tells a
+// playback that played nothing.
+extern uint64_t audio_pairs_pushed;

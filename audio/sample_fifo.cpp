@@ -5,6 +5,8 @@
 #include "hw/fifo_regs.h"
 #include "hw/reg.h"
 
+uint64_t audio_pairs_pushed = 0;
+
 int AUDIO_DacFifoNotFull() {
     const int bReady = (reg_read(audio_addr, FIFO_STATUS) & FIFO_STATUS_FULL) ? 0 : 1;
     return bReady;
@@ -14,6 +16,7 @@ int AUDIO_DacFifoNotFull() {
 void AUDIO_DacFifoSetData(int ch_left, int ch_right) {
     reg_write(audio_addr, FIFO_LEFT, static_cast<uint32_t>(ch_left) & 0xFFFF);
     reg_write(audio_addr, FIFO_RIGHT, static_cast<uint32_t>(ch_right) & 0xFFFF);
+    ++audio_pairs_pushed;
 }
 
 // One write of 1 empties it; the FIFO takes pairs again without a 0 written back.

@@ -170,29 +170,35 @@ TEST(PlayAudio, FloatshowKeepsShowingVideoAfterItsMp3) {
     EXPECT_GT(longer.summary["pictures_shown"], shorter.summary["pictures_shown"]);
 }
 
-TEST(PlayAudio, AMissingWavIsReportedOnEachPass) {
-    const play_run r = run_on_board(FLOATJUKE_PATH, {"none.m2v", "missing.wav"}, 2);
-    EXPECT_EQ(r.proc.status, 0) << r.proc.err;
-    size_t passes = 0;
-    for (size_t at = 0; (at = r.proc.err.find("Wav File Open error\n", at)) != std::string::npos;
-         ++at)
-        ++passes;
-    EXPECT_GE(passes, 2u) << r.proc.err;
+size_t count_of(const std::string& text, const std::string& line) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(line, at)) != std::string::npos; at += line.size()) ++n;
+    return n;
 }
 
-// With nothing to pause it, each pass of a missing MP3 is only its message;
-// the board ends the run when board time stops moving.
-TEST(PlayAudio, AMissingMp3IsReportedOnEachPass) {
-    const play_run r = run_on_board(FLOATJUKE_PATH, {"none.m2v", "missing.mp3"}, 1);
-    EXPECT_FALSE(r.proc.timed_out);
-    EXPECT_EQ(r.proc.status, 0);
-    const std::string message = "File missing.mp3 can not open\n";
-    size_t passes = 0;
-    for (size_t at = 0; (at = r.proc.err.find(message, at)) != std::string::npos;
-         at += message.size())
-        ++passes;
-    EXPECT_GE(passes, 2u);
-    EXPECT_EQ(passes * message.size(), r.proc.err.size()) << "only the player's message";
+// A file that plays nothing is tried again a second later, but its lines
+// come on the first pass and then once a minute: in 130 s of board time
+// three times, at about 1, 61 and 121 s.
+TEST(PlayAudio, APassThatPlaysNothingIsReportedOnceAMinute) {
+    struct idle_case {
+        std::string file, line;
+    };
+    const std::string dir = make_temp_dir("play-idle");
+    const std::string empty = dir + "/empty.mp3";
+    fclose(fopen(empty.c_str(), "w"));
+    for (const idle_case& c : {
+             idle_case{"missing.wav", "Wav File Open error\n"},
+             idle_case{"missing.mp3", "File missing.mp3 can not open\n"},
+             idle_case{empty, "Lost synchronization illegal mp3file\n"},
+             idle_case{media("badriff.wav"), "Wav file check error skip\n"},
+         }) {
+        SCOPED_TRACE(c.file);
+        const play_run r = run_on_board(FLOATJUKE_PATH, {"none.m2v", c.file}, 130);
+        EXPECT_FALSE(r.proc.timed_out);
+        EXPECT_EQ(r.proc.status, 0);
+        EXPECT_EQ(r.summary["end"], "stop");
+        EXPECT_EQ(count_of(r.proc.err, c.line), 3u) << r.proc.err;
+    }
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ TEST(Startup, FloatjukeChoosesThePlayerByName) {
         EXPECT_TRUE(has(r.out, "argv[1]=clip.m2v\r\n"));
     }
     {
-        // ".wav" is looked for first; the missing file is tried on every pass.
+        // ".wav" is looked for first; the missing file is tried every second
+        // and reported on the first pass (then once a minute).
         run_dir dir;
         proc_result r =
             run_program({kJuke, "clip.m2v", "a.wav.mp3"}, {dir.board(",stop=3")}, dir.path, 120);
@@ -115,7 +116,7 @@ TEST(Startup, FloatjukeChoosesThePlayerByName) {
         for (size_t at = 0; (at = r.err.find("Wav File Open error\n", at)) != std::string::npos;
              ++at)
             ++passes;
-        EXPECT_GE(passes, 2u) << r.err;
+        EXPECT_EQ(passes, 1u) << r.err;
         EXPECT_FALSE(has(r.err, "can not open")) << r.err;
     }
     {
