@@ -65,7 +65,11 @@ int bitremap(int oldval) {
     return static_cast<int>(__builtin_bswap32(static_cast<uint32_t>(oldval)));
 }
 
-void ptnmodmp3fino(pmp3finfo pf) {
+namespace {
+
+// The description of the header at pf->firstfh; returns its sampling
+// frequency.
+int describe(pmp3finfo pf) {
     const auto& h = pf->firstfh->bitpack;
     const int bitratei1 = (h.version & 1) ? 0 : 1;
     const int bitratei2 = (h.layer == 0 || h.layer == 3) ? 0 : h.layer == 1 ? 2 : 1;
@@ -85,8 +89,13 @@ void ptnmodmp3fino(pmp3finfo pf) {
     printf("%s/t %s\n", versionp[h.version], layerp[h.layer]);
     printf("Sample Frequency : %dhz\nBit Rate         : %dkbps\n", sampfreq, brate);
     printf("Channel          : %d\nChanel mode      : %s\n", channel, channelmode[h.channelmode]);
+    return sampfreq;
+}
 
-    set_rate_for(sampfreq);
+}  // namespace
+
+void ptnmodmp3fino(pmp3finfo pf) {
+    set_rate_for(describe(pf));
 }
 
 int getmp3finfo(const char* filename) {
@@ -146,10 +155,15 @@ int getmp3finfo(const char* filename) {
     copy_field(finfo.album, tag.pack.album, 30);
     finfo.firstfh = &header;
 
-    if (found)
+    // Without a header the bytes read (or the all-zero word) are described
+    // as they are, but no rate is chosen from them: the codec keeps the last
+    // file's rate rather than one that junk happens to spell.
+    if (found) {
         ptnmodmp3fino(&finfo);
-    else
+    } else {
+        describe(&finfo);
         fprintf(stderr, "No frame header found in %s, sample rate left as it was\n", filename);
+    }
 
     finfo.firstfh = nullptr;  // it pointed into this frame
     return 0;

@@ -18,8 +18,9 @@ using bytes = std::vector<unsigned char>;
 const std::string kRateLine = "[AUDIO] AUDIO_SetSampleRate...\r\n";
 
 // The whole block ptnmodmp3fino prints, rate lines included.
-std::string description(const std::string& name, const std::string& version_layer, int hz, int kbps,
-                        int channels, const std::string& mode, int chosen) {
+// The description block alone, as printed when no rate is chosen.
+std::string header_lines(const std::string& name, const std::string& version_layer, int hz,
+                         int kbps, int channels, const std::string& mode) {
     return "\n===================================================\n"
            "File Name        : " +
            name +
@@ -29,7 +30,13 @@ std::string description(const std::string& name, const std::string& version_laye
            version_layer + "\n" + "Sample Frequency : " + std::to_string(hz) + "hz\n" +
            "Bit Rate         : " + std::to_string(kbps) + "kbps\n" +
            "Channel          : " + std::to_string(channels) + "\n" + "Chanel mode      : " + mode +
-           "\n" + kRateLine + "set audio chip smaple rate " + std::to_string(chosen) + "\n";
+           "\n";
+}
+
+std::string description(const std::string& name, const std::string& version_layer, int hz, int kbps,
+                        int channels, const std::string& mode, int chosen) {
+    return header_lines(name, version_layer, hz, kbps, channels, mode) + kRateLine +
+           "set audio chip smaple rate " + std::to_string(chosen) + "\n";
 }
 
 bytes with_zeros(bytes head, size_t zeros) {
@@ -197,10 +204,11 @@ TEST(StreamInfo, ShortFilesReadAsZeros) {
     const info_run t = run_info(two);
     EXPECT_EQ(t.t.out, description(two, "MPEG1/t Layer3", 44100, 0, 2, "Stereo", 44100));
 
-    // A cut ID3v2 header: the size reads as zero and nothing follows.
+    // A cut ID3v2 header: the size reads as zero and nothing follows, so the
+    // all-zero word is described and no rate is chosen.
     const std::string cut = temp_file("cut.mp3", {'I', 'D', '3', 3});
     const info_run c = run_info(cut);
-    EXPECT_EQ(c.t.out, "");
+    EXPECT_EQ(c.t.out, header_lines(cut, "MPEG2.5/t Undefined", 11024, 0, 2, "Stereo"));
     EXPECT_EQ(c.rate_writes, std::vector<int>{});
     EXPECT_NE(c.t.err, "");
 }
@@ -252,11 +260,16 @@ TEST(StreamInfo, SearchesForTheFirstRealHeader) {
     }
 }
 
-TEST(StreamInfo, WithoutAnyFrameSaysSoAndKeepsTheRate) {
+TEST(StreamInfo, WithoutAnyFrameDescribesTheBytesAsTheyAreAndKeepsTheRate) {
+    // The description and its pause stay; only the rate is not chosen from
+    // bytes that are no header. With no header read the word is all zero.
     struct none_case {
         const char* what;
         bytes file;
         std::string err_start;
+        std::string version_layer;
+        int hz, kbps;
+        std::string mode;
     };
     const unsigned char ten[4] = {0, 0, 0, 10};
     const bytes frames = file_bytes(media("s44_128.mp3"));
@@ -267,18 +280,23 @@ TEST(StreamInfo, WithoutAnyFrameSaysSoAndKeepsTheRate) {
     near.insert(near.end(), frames.begin(), frames.end());
 
     const none_case cases[] = {
-        {"zeros only", with_zeros({}, 3000), "Lost synchronization illegal mp3file\n"},
+        {"zeros only", with_zeros({}, 3000), "Lost synchronization illegal mp3file\n",
+         "MPEG2.5/t Undefined", 11024, 0, "Stereo"},
+        // The bytes at the tag's end are 00 FF FB 90: version 3, layer 3,
+        // bit-rate index 15, frequency index 2, dual channel.
         {"a lone header",
-         with_zeros({'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0x00, 0xFF, 0xFB, 0x90, 0x64}, 900), ""},
-        {"stream past the bound", far, ""},
+         with_zeros({'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0x00, 0xFF, 0xFB, 0x90, 0x64}, 900), "",
+         "MPEG1/t Layer1", 32000, 0, "Double Channel"},
+        {"stream past the bound", far, "", "MPEG2.5/t Undefined", 11024, 0, "Stereo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = temp_file("none.mp3", c.file);
         const info_run r = run_info(path);
-        EXPECT_EQ(r.t.out, "");
+        EXPECT_EQ(r.t.out, header_lines(path, c.version_layer, c.hz, c.kbps, 2, c.mode));
         EXPECT_EQ(r.t.err, c.err_start + "No frame header found in " + path +
                                ", sample rate left as it was\n");
+        EXPECT_EQ(r.pauses, std::vector<unsigned>{500000});
         EXPECT_EQ(r.rate_writes, std::vector<int>{});
     }
     const std::string path = temp_file("near.mp3", near);
