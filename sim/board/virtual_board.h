@@ -28,7 +28,6 @@
 #include "sim/models/memdev.h"
 #include "sim/models/mixer.h"
 #include "sim/models/sample_fifo.h"
-#include "sim/models/spin_lock.h"
 
 namespace sim {
 
@@ -36,7 +35,7 @@ enum class run_end { program, stop, signal };
 
 // Mixer and frame reader: the video thread's blocks.
 struct video_side {
-    spin_lock mu;
+    std::mutex mu;
     mixer mix;
     frame_reader fr;
     uint64_t pictures = 0;
@@ -48,7 +47,7 @@ struct video_side {
 
 // FIFO, I2C master, I2C bus and codec: the audio side.
 struct audio_side {
-    spin_lock mu;
+    std::mutex mu;
     sample_fifo fifo;
     i2c_master i2c;
     i2c_bus bus;
