@@ -33,22 +33,23 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
     i2c_master_reset(b->audio.i2c, s.fault.i2c_busy);
     codec_reset(b->audio.chip);
     i2c_bus_reset(b->audio.bus, &b->audio.chip, s.fault.i2c_nack_from, s.fault.i2c_nack_once);
-    wav_open(b->audio.wav, s.out);
+    b->capture_errors.dir = s.out;
+    wav_open(b->audio.wav, s.out, &b->capture_errors);
     b->effects = board_effects(*b);
 
-    if (s.frames) {
-        b->video.frames_file.reset(fopen((s.out + "/shown.bgr0").c_str(), "wb"));
-        if (!b->video.frames_file) {
-            *error = "cannot write " + s.out + "/shown.bgr0: " + strerror(errno);
-            board_destroy(b);
-            return nullptr;
-        }
-    }
-    if (s.trace && !trace_open(b->trace, s.out + "/trace.csv")) {
-        *error = "cannot write " + s.out + "/trace.csv: " + strerror(errno);
+    // Every file that is open from the start is made now: a folder that
+    // takes no files is refused before the program starts.
+    auto refuse = [&](const char* name) -> virtual_board* {
+        *error = "cannot write " + s.out + "/" + name + ": " + strerror(errno);
         board_destroy(b);
         return nullptr;
+    };
+    if (!events_open(b->events, s.out, &b->capture_errors)) return refuse(EVENTS_FILE);
+    if (s.frames) {
+        b->video.frames_file.reset(fopen((s.out + "/" + FRAMES_FILE).c_str(), "wb"));
+        if (!b->video.frames_file) return refuse(FRAMES_FILE);
     }
+    if (s.trace && !trace_open(b->trace, s.out, &b->capture_errors)) return refuse(TRACE_FILE);
     b->bus_ops = {op_read, op_write, op_stray, b};
     b->memdev_ops = {op_open, op_mmap, op_munmap, op_close, b};
     b->pause_ops = {op_pause, b};

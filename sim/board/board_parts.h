@@ -10,6 +10,10 @@
 
 namespace sim {
 
+inline constexpr const char* FRAMES_FILE = "shown.bgr0";
+inline constexpr const char* CONTACT_FILE = "contact.png";
+inline constexpr const char* SUMMARY_FILE = "summary.json";
+
 std::string hex32(uint32_t v);
 
 // The models' effects as the board takes them: DAC output and dry spells to

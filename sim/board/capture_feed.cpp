@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,12 +77,21 @@ void guest_error_made(void* ctx, const guest_error& e) {
 void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
     video_side& v = b.video;
     v.pictures++;
-    if (v.frames_file && view.pixels) fwrite(view.pixels, 1, view.bytes(), v.frames_file.get());
-    if (b.settings.snap == 0 || v.pictures % b.settings.snap != 0) return;
+    if (v.frames_file && view.pixels &&
+        fwrite(view.pixels, 1, view.bytes(), v.frames_file.get()) != view.bytes()) {
+        capture_failed(b.capture_errors, FRAMES_FILE, errno);
+        v.frames_file.reset();
+    }
+    if (b.settings.snap == 0 || v.pictures % b.settings.snap != 0 || v.snaps_failed) return;
     mixer_compose(v.mix, view, v.scratch);
     char name[32];
-    snprintf(name, sizeof name, "/snap/%06llu.png", static_cast<unsigned long long>(v.pictures));
-    png_write(b.settings.out + name, v.scratch);
+    snprintf(name, sizeof name, "snap/%06llu.png", static_cast<unsigned long long>(v.pictures));
+    if (!png_write(b.settings.out + "/" + name, v.scratch)) {
+        // No more snapshots; the contact sheet shows those written.
+        capture_failed(b.capture_errors, name, errno);
+        v.snaps_failed = true;
+        return;
+    }
     ++v.snapshots;
     if (contact_wants_next(v.contact))
         contact_add(v.contact, {v.pictures, t_ns, shrink(v.scratch, THUMB_FACTOR), {}});

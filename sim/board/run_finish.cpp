@@ -1,6 +1,9 @@
 // The run's end: the DAC plays up to the end time, every capture is
 // finished, summary.json written and the end line printed.
 
+#include <string.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
@@ -40,9 +43,24 @@ void finish_audio(virtual_board& b, run_end end, int64_t t_end) {
 
 void finish_video(virtual_board& b) {
     video_side& v = b.video;
-    v.frames_file.reset();
-    if (!v.contact.kept.empty())
-        png_write(b.settings.out + "/contact.png", contact_sheet(v.contact.kept));
+    if (!file_close_checked(v.frames_file)) capture_failed(b.capture_errors, FRAMES_FILE, errno);
+    if (!v.contact.kept.empty() &&
+        !png_write(b.settings.out + "/" + CONTACT_FILE, contact_sheet(v.contact.kept)))
+        capture_failed(b.capture_errors, CONTACT_FILE, errno);
+}
+
+std::string signal_name(int sig) {
+    const char* abbrev = sigabbrev_np(sig);
+    return abbrev ? std::string("SIG") + abbrev : "signal " + std::to_string(sig);
+}
+
+// The status the process ends with, as the shell sees it.
+int process_status(virtual_board& b, run_end end, int exit_status) {
+    int status = 0;
+    if (end == run_end::program) status = exit_status & 0xFF;
+    if (end == run_end::signal) status = 128 + b.signal_number.load();
+    if (status == 0 && capture_any_failed(b.capture_errors)) status = CAPTURE_ERROR_STATUS;
+    return status;
 }
 
 run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_end) {
@@ -58,45 +76,52 @@ run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_
         s.codec_registers[i] = b.audio.chip.regs[i];
     s.dac_rate = codec_dac_rate(b.audio.chip).hz;
     s.end = end_name(end);
-    s.has_exit_status = end == run_end::program;
-    s.exit_status = exit_status;
+    if (end == run_end::signal) s.signal = signal_name(b.signal_number.load());
+    s.exit_status = process_status(b, end, exit_status);
     s.pace = b.settings.pace == board_pace::fast ? "fast" : "realtime";
     s.wav_files = b.audio.wav.names;
     s.snapshots = b.video.snapshots;
+    s.capture_errors = capture_error_list(b.capture_errors);
     return s;
 }
 
-void print_end_line(const virtual_board& b, const run_summary& s) {
+void print_end_line(virtual_board& b, const run_summary& s, int program_status) {
     if (b.settings.quiet) return;
-    const std::string why = s.end == "program"
-                                ? "the program ended (status " + std::to_string(s.exit_status) + ")"
-                            : s.end == "stop" ? "stopped"
-                                              : "ended by a signal";
-    fprintf(stderr,
-            "virtual board: %s after %.3f s of board time: %llu pictures, %llu sample pairs, "
-            "%llu underruns, %llu overruns, %llu bus errors; captures in %s\n",
-            why.c_str(), s.board_seconds, static_cast<unsigned long long>(s.pictures_shown),
-            static_cast<unsigned long long>(s.sample_pairs),
-            static_cast<unsigned long long>(s.underruns),
-            static_cast<unsigned long long>(s.overruns),
-            static_cast<unsigned long long>(s.bus_errors), b.settings.out.c_str());
+    const std::string why =
+        s.end == "program" ? "the program ended (status " + std::to_string(program_status) + ")"
+        : s.end == "stop"  ? "stopped"
+                           : "ended by " + s.signal;
+    const size_t failed = capture_error_list(b.capture_errors).size();
+    const std::string incomplete =
+        failed == 0 ? "" : " (" + std::to_string(failed) + " could not be written)";
+    fprintf(
+        stderr,
+        "virtual board: %s after %.3f s of board time: %llu pictures, %llu sample pairs, "
+        "%llu underruns, %llu overruns, %llu bus errors; captures in %s%s\n",
+        why.c_str(), s.board_seconds, static_cast<unsigned long long>(s.pictures_shown),
+        static_cast<unsigned long long>(s.sample_pairs),
+        static_cast<unsigned long long>(s.underruns), static_cast<unsigned long long>(s.overruns),
+        static_cast<unsigned long long>(s.bus_errors), b.settings.out.c_str(), incomplete.c_str());
 }
 
 }  // namespace
 
 bool board_finish(virtual_board& b, run_end end, int exit_status) {
     if (b.finishing.exchange(true)) return false;
+    std::lock_guard beat_lock(b.beat_mu);
     std::lock_guard video_lock(b.video.mu);
     std::lock_guard audio_lock(b.audio.mu);
     const int64_t t_end = end_time(b, end);
     finish_audio(b, end, t_end);
     finish_video(b);
     trace_close(b.trace);
-    events_write(b.events, b.settings.out + "/events.csv");
+    events_close(b.events);
     const run_summary s = summarise(b, end, exit_status, t_end);
-    summary_write(b.settings.out + "/summary.json", s);
+    if (!summary_write(b.settings.out + "/" + SUMMARY_FILE, s))
+        capture_failed(b.capture_errors, SUMMARY_FILE, errno);
+    b.exit_status = process_status(b, end, exit_status);
     b.finished.store(true, std::memory_order_release);
-    print_end_line(b, s);
+    print_end_line(b, s, exit_status & 0xFF);
     return true;
 }
 

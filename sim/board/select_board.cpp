@@ -21,10 +21,11 @@ namespace {
 
 virtual_board* program_board = nullptr;
 
-void on_signal(int) {
+void on_signal(int sig) {
     // Only what is async-signal-safe: the watcher does the rest.
     if (program_board) {
-        program_board->signalled.store(true);
+        int none = 0;
+        program_board->signal_number.compare_exchange_strong(none, sig);
         sem_post(&program_board->wake);
     }
 }
@@ -38,6 +39,13 @@ void install_signal_handlers() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+[[noreturn]] void exit_now(int status) {
+    // The programs' own output is theirs: hand over what stdio still holds.
+    fflush(stdout);
+    fflush(stderr);
+    _exit(status);
+}
+
 // exit() from any thread, main's return included.
 void at_program_exit(int status, void* arg) {
     auto* b = static_cast<virtual_board*>(arg);
@@ -45,14 +53,14 @@ void at_program_exit(int status, void* arg) {
         // The watcher is ending the run; it ends the process.
         clock_hold_forever();
     }
+    // A capture that could not be written turns a status of 0 into 74,
+    // which only _exit can still do here.
+    if (b->exit_status != (status & 0xFF)) exit_now(b->exit_status);
 }
 
 [[noreturn]] void end_process(virtual_board& b, run_end end) {
     if (!board_finish(b, end, 0)) clock_hold_forever();
-    // The programs' own output is theirs: hand over what stdio still holds.
-    fflush(stdout);
-    fflush(stderr);
-    _exit(0);
+    exit_now(b.exit_status);
 }
 
 void wait_a_little(virtual_board& b) {
@@ -72,7 +80,8 @@ void watch(virtual_board* b) {
     for (;;) {
         wait_a_little(*b);
         if (b->finishing.load()) return;
-        if (b->signalled.load()) end_process(*b, run_end::signal);
+        if (b->signal_number.load() != 0) end_process(*b, run_end::signal);
+        board_beat(*b);
         if (b->clock.stop_ns == 0) continue;
         if (b->clock.pace == board_pace::realtime) {
             if (monotonic_ns() - b->clock.wall_origin_ns >= b->clock.stop_ns)

@@ -15,6 +15,7 @@
 #include "hw/memdev.h"
 #include "hw/pause.h"
 #include "sim/board/settings.h"
+#include "sim/capture/capture_errors.h"
 #include "sim/capture/events.h"
 #include "sim/capture/picture.h"
 #include "sim/capture/trace.h"
@@ -41,6 +42,7 @@ struct video_side {
     uint64_t pictures = 0;
     uint64_t snapshots = 0;  // PNG snapshots written
     contact_thumbs contact;
+    bool snaps_failed = false;  // a snapshot could not be written: no more
     file_ptr frames_file;
     rgb_image scratch;
 };
@@ -67,14 +69,22 @@ struct virtual_board {
     audio_side audio;
     event_log events;
     trace_log trace;
+    capture_error_log capture_errors;
     std::atomic<uint64_t> bus_errors{0};
     std::atomic<uint64_t> guest_errors{0};
     // Where every model's effects go: the captures, the DAC and the clock.
     model_effects effects{};
 
+    // The beat that keeps the captures readable after a hard kill; the end
+    // of the run waits for a beat under way.
+    std::mutex beat_mu;
+    int64_t beat_next_ns = 0;   // board time of the next event rows' beat
+    int64_t flush_next_ns = 0;  // and of the trace's and shown pictures'
+
     std::atomic<bool> finishing{false};
     std::atomic<bool> finished{false};
-    std::atomic<bool> signalled{false};
+    std::atomic<int> signal_number{0};  // the SIGINT or SIGTERM that ends the run
+    int exit_status = 0;                // the process's status, once finished
 
     hw_bus_ops bus_ops{};
     hw_memdev_ops memdev_ops{};
@@ -89,8 +99,17 @@ virtual_board* board_create(const board_settings& s, std::string* error);
 void board_install(virtual_board& b);
 void board_uninstall(virtual_board& b);
 // Finishes every capture and writes summary.json; only the first call does
-// anything (returns false for later ones).
+// anything (returns false for later ones). `exit_status` is the program's
+// own at run_end::program. Afterwards b.exit_status is the status the
+// process must end with: the program's (as the shell sees it: 0-255), 0 at
+// a stop, 128 + the signal after one, and 74 instead of 0 when a capture
+// could not be written.
 bool board_finish(virtual_board& b, run_end end, int exit_status);
+// Brings the captures on disk up to date when another board second has
+// gone by: the event rows that nothing can precede any more, the trace and
+// the shown pictures. Called often by the run's watcher; cheap when there
+// is nothing to do.
+void board_beat(virtual_board& b);
 void board_destroy(virtual_board* b);
 
 // The installed board, or null.

@@ -2,11 +2,26 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <initializer_list>
+#include <string_view>
+
+#include "sim/capture/csv.h"
 
 namespace sim {
 
 namespace {
+
+// The nine fields after t_us, quoted where they must be.
+std::string row(std::initializer_list<std::string_view> fields) {
+    std::string line;
+    bool first = true;
+    for (std::string_view f : fields) {
+        if (!first) line += ',';
+        first = false;
+        csv_append(line, f);
+    }
+    return line;
+}
 
 void add(event_log& log, int64_t t_ns, event_side side, std::string fields) {
     std::lock_guard lock(log.mu);
@@ -19,71 +34,103 @@ std::string hex(unsigned v, int digits) {
     return text;
 }
 
-// Details are free text in the last column; commas would shift it.
-std::string clean(std::string s) {
-    std::replace(s.begin(), s.end(), ',', ';');
-    return s;
+bool before(const event_row& a, const event_row& b) {
+    if (a.t_ns != b.t_ns) return a.t_ns < b.t_ns;
+    if (a.side != b.side) return a.side < b.side;
+    return a.seq < b.seq;
 }
 
-struct file_closer {
-    void operator()(FILE* f) const { fclose(f); }
-};
+void fail(event_log& log) {
+    const int err = errno;
+    log.file.reset();
+    if (log.errors) capture_failed(*log.errors, EVENTS_FILE, err);
+}
 
 }  // namespace
 
 void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint32_t crc, int x,
                  int y) {
-    char text[96];
-    snprintf(text, sizeof text, "%s,%d,0x%08X,%d,%d,,,,", start_frame ? "frame-start" : "frame",
-             frame, crc, x, y);
-    add(log, t_ns, event_side::video, text);
+    add(log, t_ns, event_side::video,
+        row({start_frame ? "frame-start" : "frame", std::to_string(frame), hex(crc, 8),
+             std::to_string(x), std::to_string(y), "", "", "", ""}));
 }
 
 void event_codec_write(event_log& log, int64_t t_ns, unsigned reg, unsigned value) {
     add(log, t_ns, event_side::audio,
-        "codec,,,,," + std::to_string(reg) + "," + hex(value, 3) + ",,");
+        row({"codec", "", "", "", "", std::to_string(reg), hex(value, 3), "", ""}));
 }
 
 void event_codec_warning(event_log& log, int64_t t_ns, unsigned reg, unsigned value,
                          const std::string& why) {
     add(log, t_ns, event_side::audio,
-        "codec-warning,,,,," + std::to_string(reg) + "," + hex(value, 3) + ",," + clean(why));
+        row({"codec-warning", "", "", "", "", std::to_string(reg), hex(value, 3), "", why}));
 }
 
 void event_fifo_clear(event_log& log, int64_t t_ns) {
-    add(log, t_ns, event_side::audio, "fifo-clear,,,,,,,,");
+    add(log, t_ns, event_side::audio, row({"fifo-clear", "", "", "", "", "", "", "", ""}));
 }
 
 void event_underrun(event_log& log, int64_t start_ns, int64_t length_ns) {
     add(log, start_ns, event_side::audio,
-        "underrun,,,,,,," + std::to_string(length_ns / 1000) + ",");
+        row({"underrun", "", "", "", "", "", "", std::to_string(length_ns / 1000), ""}));
 }
 
 void event_bus_error(event_log& log, int64_t t_ns, uint32_t value, const std::string& what) {
-    add(log, t_ns, event_side::board, "bus-error,,,,,," + hex(value, 8) + ",," + clean(what));
+    add(log, t_ns, event_side::board,
+        row({"bus-error", "", "", "", "", "", hex(value, 8), "", what}));
 }
 
 void event_guest_error(event_log& log, int64_t t_ns, const std::string& reg,
                        const std::string& value, const std::string& what) {
-    add(log, t_ns, event_side::board, "guest-error,,,,," + reg + "," + value + ",," + clean(what));
+    add(log, t_ns, event_side::board, row({"guest-error", "", "", "", "", reg, value, "", what}));
 }
 
 void event_memdev_refusal(event_log& log, int64_t t_ns, const std::string& what) {
-    add(log, t_ns, event_side::board, "memdev-refused,,,,,,,," + clean(what));
+    add(log, t_ns, event_side::board, row({"memdev-refused", "", "", "", "", "", "", "", what}));
 }
 
-bool events_write(event_log& log, const std::string& path) {
-    std::lock_guard lock(log.mu);
-    std::stable_sort(log.rows.begin(), log.rows.end(), [](const event_row& a, const event_row& b) {
-        if (a.t_ns != b.t_ns) return a.t_ns < b.t_ns;
-        return a.side < b.side;
-    });
-    std::unique_ptr<FILE, file_closer> f(fopen(path.c_str(), "w"));
-    if (!f) return false;
-    fprintf(f.get(), "%s\n", EVENTS_HEADER);
-    for (const auto& r : log.rows)
-        fprintf(f.get(), "%lld,%s\n", static_cast<long long>(r.t_ns / 1000), r.fields.c_str());
-    return fflush(f.get()) == 0;
+bool events_open(event_log& log, const std::string& dir, capture_error_log* errors) {
+    log.errors = errors;
+    log.file.reset(fopen((dir + "/" + EVENTS_FILE).c_str(), "w"));
+    if (!log.file) return false;
+    if (fprintf(log.file.get(), "%s\n", EVENTS_HEADER) < 0 || fflush(log.file.get()) != 0) {
+        const int err = errno;
+        log.file.reset();
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+std::vector<event_row> events_take_before(event_log& log, int64_t before_ns) {
+    std::sort(log.rows.begin(), log.rows.end(), before);
+    const auto end = std::partition_point(log.rows.begin(), log.rows.end(),
+                                          [&](const event_row& r) { return r.t_ns < before_ns; });
+    std::vector<event_row> taken(std::make_move_iterator(log.rows.begin()),
+                                 std::make_move_iterator(end));
+    log.rows.erase(log.rows.begin(), end);
+    return taken;
+}
+
+void events_write(event_log& log, const std::vector<event_row>& rows) {
+    if (!log.file) return;
+    for (const auto& r : rows) {
+        if (fprintf(log.file.get(), "%lld,%s\n", static_cast<long long>(r.t_ns / 1000),
+                    r.fields.c_str()) < 0)
+            return fail(log);
+    }
+    if (fflush(log.file.get()) != 0) fail(log);
+}
+
+void events_close(event_log& log) {
+    std::vector<event_row> rest;
+    {
+        std::lock_guard lock(log.mu);
+        std::sort(log.rows.begin(), log.rows.end(), before);
+        rest.swap(log.rows);
+    }
+    events_write(log, rest);
+    if (log.file && !file_close_checked(log.file)) fail(log);
 }
 
 }  // namespace sim

@@ -1,18 +1,24 @@
 #pragma once
 // events.csv: what happened on the board, one row per event, in board-time
-// order. Rows are kept until the end of the run and then written sorted, so
-// that with fast pacing the video and the audio thread's rows (each thread
-// has its own clock) still come out in one deterministic order.
+// order. Each thread has its own clock with fast pacing, so rows arrive out
+// of order; they are held and written sorted by time, then by side, then
+// in the order they came. The board writes the rows that nothing can come
+// before any more about once a board second (so the file survives a hard
+// kill), and the rest at the end of the run.
 
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "sim/capture/capture_errors.h"
+#include "sim/capture/capture_file.h"
+
 namespace sim {
 
 inline constexpr const char* EVENTS_HEADER =
     "t_us,event,frame,crc32,x,y,reg,value,length_us,detail";
+inline constexpr const char* EVENTS_FILE = "events.csv";
 
 enum class event_side { video = 0, audio = 1, board = 2 };
 
@@ -20,13 +26,16 @@ struct event_row {
     int64_t t_ns;
     event_side side;
     uint64_t seq;
-    std::string fields;  // everything after t_us
+    std::string fields;  // everything after t_us, quoted as CSV
 };
 
 struct event_log {
-    std::mutex mu;
-    std::vector<event_row> rows;
+    std::mutex mu;                // guards rows and seq
+    std::vector<event_row> rows;  // not yet written
     uint64_t seq = 0;
+    // Written by one thread at a time: the board's beat or the run's end.
+    file_ptr file;
+    capture_error_log* errors = nullptr;
 };
 
 void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint32_t crc, int x,
@@ -43,6 +52,15 @@ void event_guest_error(event_log& log, int64_t t_ns, const std::string& reg,
                        const std::string& value, const std::string& what);
 void event_memdev_refusal(event_log& log, int64_t t_ns, const std::string& what);
 
-bool events_write(event_log& log, const std::string& path);
+// Makes `dir`/events.csv with its header line; false, with errno set, when
+// it cannot be made.
+bool events_open(event_log& log, const std::string& dir, capture_error_log* errors);
+// Takes out, in order, the rows before board time `before_ns`. The caller
+// holds log.mu.
+std::vector<event_row> events_take_before(event_log& log, int64_t before_ns);
+// Appends rows taken out and pushes them to the file.
+void events_write(event_log& log, const std::vector<event_row>& rows);
+// Writes every row still held and closes the file.
+void events_close(event_log& log);
 
 }  // namespace sim

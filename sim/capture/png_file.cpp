@@ -2,16 +2,14 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+
+#include "sim/capture/capture_file.h"
 
 namespace sim {
 
 namespace {
-
-struct file_closer {
-    void operator()(FILE* f) const { fclose(f); }
-};
 
 struct png_writer {
     png_structp png = nullptr;
@@ -19,20 +17,23 @@ struct png_writer {
     ~png_writer() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
-}  // namespace
+// A failure is the caller's to report, once: libpng says nothing itself.
+[[noreturn]] void on_error(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void on_warning(png_structp, png_const_charp) {}
 
-bool png_write(const std::string& path, const rgb_image& image) {
-    std::unique_ptr<FILE, file_closer> file(fopen(path.c_str(), "wb"));
-    if (!file) return false;
+// Writes the picture into an open file; false when libpng gave up.
+bool write_picture(FILE* file, const rgb_image& image) {
     png_writer w;
-    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     if (!w.png) return false;
     w.info = png_create_info_struct(w.png);
     if (!w.info) return false;
     // libpng reports errors by longjmp; nothing with a destructor is made
     // between here and the end of the writes.
     if (setjmp(png_jmpbuf(w.png))) return false;
-    png_init_io(w.png, file.get());
+    png_init_io(w.png, file);
     // Snapshots are written while the program runs: favour speed.
     png_set_compression_level(w.png, 1);
     png_set_filter(w.png, 0, PNG_FILTER_SUB);
@@ -44,6 +45,21 @@ bool png_write(const std::string& path, const rgb_image& image) {
         png_write_row(w.png, image.rgb.data() + size_t(y) * size_t(image.width) * 3);
     png_write_end(w.png, nullptr);
     return true;
+}
+
+}  // namespace
+
+bool png_write(const std::string& path, const rgb_image& image) {
+    file_ptr file(fopen(path.c_str(), "wb"));
+    if (!file) return false;
+    errno = 0;
+    bool ok = write_picture(file.get(), image) && file_close_checked(file);
+    const int err = errno;
+    file.reset();
+    // A part of a picture is no picture.
+    if (!ok) remove(path.c_str());
+    errno = err;
+    return ok;
 }
 
 }  // namespace sim

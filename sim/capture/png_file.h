@@ -14,6 +14,8 @@ struct rgb_image {
     std::vector<uint8_t> rgb;  // rows without gaps, 3 bytes a pixel
 };
 
+// False, with errno set where the system said why, when the file could not
+// be written whole.
 bool png_write(const std::string& path, const rgb_image& image);
 
 }  // namespace sim

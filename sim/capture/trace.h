@@ -4,29 +4,30 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <mutex>
 #include <string>
 
+#include "sim/capture/capture_errors.h"
+#include "sim/capture/capture_file.h"
 #include "sim/models/bus_map.h"
 
 namespace sim {
 
 inline constexpr const char* TRACE_HEADER = "t_us,rw,addr,value,block,reg";
-
-struct file_closer {
-    void operator()(FILE* f) const { fclose(f); }
-};
-using file_ptr = std::unique_ptr<FILE, file_closer>;
+inline constexpr const char* TRACE_FILE = "trace.csv";
 
 struct trace_log {
     std::mutex mu;
     file_ptr file;
+    capture_error_log* errors = nullptr;
 };
 
-bool trace_open(trace_log& t, const std::string& path);
+// Makes `dir`/trace.csv; false, with errno set, when it cannot be made.
+bool trace_open(trace_log& t, const std::string& dir, capture_error_log* errors);
 void trace_access(trace_log& t, int64_t t_ns, bool is_write, uint32_t addr, uint32_t value,
                   const bus_target& target);
+// Pushes what is buffered to the file (the board's beat).
+void trace_flush(trace_log& t);
 void trace_close(trace_log& t);
 
 }  // namespace sim

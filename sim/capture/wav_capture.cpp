@@ -1,6 +1,7 @@
 #include "sim/capture/wav_capture.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace sim {
 
@@ -12,12 +13,40 @@ std::string file_name(int index) {
     return index == 1 ? "audio.wav" : "audio-" + std::to_string(index) + ".wav";
 }
 
+// The capture stops at its first failure; the run goes on without it.
+void fail(wav_capture& w, int err, const char* fallback) {
+    w.failed = true;
+    w.file.reset();
+    w.pending_frames = 0;
+    if (w.errors) capture_failed(*w.errors, w.names.back(), err, fallback);
+}
+
 void flush(wav_capture& w) {
     if (w.file && w.pending_frames > 0) {
         const sf_count_t frames = sf_count_t(w.pending_frames);
-        if (sf_writef_short(w.file.get(), w.pending.data(), frames) != frames) w.failed = true;
+        errno = 0;
+        if (sf_writef_short(w.file.get(), w.pending.data(), frames) != frames)
+            return fail(w, errno, sf_strerror(w.file.get()));
     }
     w.pending_frames = 0;
+}
+
+// What the file holds so far, and a header that says so.
+void update_header(wav_capture& w) {
+    w.header_due = w.frames + w.rate;
+    flush(w);
+    if (!w.file) return;
+    errno = 0;
+    sf_command(w.file.get(), SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    if (sf_error(w.file.get()) != SF_ERR_NO_ERROR) fail(w, errno, sf_strerror(w.file.get()));
+}
+
+void close_file(wav_capture& w) {
+    flush(w);
+    if (!w.file) return;
+    errno = 0;
+    const int rc = sf_close(w.file.release());
+    if (rc != SF_ERR_NO_ERROR) fail(w, errno, sf_error_number(rc));
 }
 
 // Room for `n` more frames in the block, up to a full block.
@@ -26,24 +55,26 @@ size_t room(const wav_capture& w, uint64_t n) {
 }
 
 void begin_file(wav_capture& w, uint32_t rate) {
-    flush(w);
-    w.file.reset();
+    close_file(w);
+    if (w.failed) return;
     SF_INFO info{};
     info.samplerate = int(rate);
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     w.files++;
     const std::string name = file_name(w.files);
-    w.file.reset(sf_open((w.dir + "/" + name).c_str(), SFM_WRITE, &info));
-    if (!w.file) w.failed = true;
     w.names.push_back(name);
     w.rate = rate;
     w.frames = 0;
+    w.header_due = rate;
+    errno = 0;
+    w.file.reset(sf_open((w.dir + "/" + name).c_str(), SFM_WRITE, &info));
+    if (!w.file) fail(w, errno, sf_strerror(nullptr));
 }
 
 // A rate change starts a new file, unless nothing was written at the old rate.
 void ensure_file(wav_capture& w, uint32_t rate) {
-    if (w.files > 0 && rate == w.rate) return;
+    if (w.failed || (w.files > 0 && rate == w.rate)) return;
     if (w.files > 0 && w.frames == 0 && w.file) {
         // Reopen at the new rate under the same name.
         w.files--;
@@ -54,9 +85,10 @@ void ensure_file(wav_capture& w, uint32_t rate) {
 
 }  // namespace
 
-void wav_open(wav_capture& w, const std::string& dir) {
+void wav_open(wav_capture& w, const std::string& dir, capture_error_log* errors) {
     w = wav_capture{};
     w.dir = dir;
+    w.errors = errors;
     w.pending.assign(kBlockFrames * 2, 0);
 }
 
@@ -65,7 +97,8 @@ void wav_prepare(wav_capture& w, uint32_t rate) {
 }
 
 void wav_write(wav_capture& w, const sample_pair* pairs, size_t n, uint32_t rate) {
-    if (n == 1 && w.files > 0 && rate == w.rate && w.pending_frames + 1 < kBlockFrames) {
+    if (n == 1 && w.file && rate == w.rate && w.pending_frames + 1 < kBlockFrames &&
+        w.frames + 1 < w.header_due) {
         // One pair, the DAC's usual take: into the block and no more.
         int16_t* to = w.pending.data() + w.pending_frames * 2;
         to[0] = pairs[0][0];
@@ -75,6 +108,7 @@ void wav_write(wav_capture& w, const sample_pair* pairs, size_t n, uint32_t rate
         return;
     }
     ensure_file(w, rate);
+    if (!w.file) return;
     w.frames += n;
     while (n > 0) {
         const size_t run = room(w, n);
@@ -88,10 +122,12 @@ void wav_write(wav_capture& w, const sample_pair* pairs, size_t n, uint32_t rate
         pairs += run;
         n -= run;
     }
+    if (w.frames >= w.header_due) update_header(w);
 }
 
 void wav_silence(wav_capture& w, uint64_t n, uint32_t rate) {
     ensure_file(w, rate);
+    if (!w.file) return;
     w.frames += n;
     while (n > 0) {
         const size_t run = room(w, n);
@@ -100,12 +136,12 @@ void wav_silence(wav_capture& w, uint64_t n, uint32_t rate) {
         if (w.pending_frames == kBlockFrames) flush(w);
         n -= run;
     }
+    if (w.frames >= w.header_due) update_header(w);
 }
 
 void wav_close(wav_capture& w, uint32_t rate) {
     if (w.files == 0) begin_file(w, rate);
-    flush(w);
-    w.file.reset();
+    close_file(w);
 }
 
 }  // namespace sim

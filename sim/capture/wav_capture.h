@@ -1,6 +1,9 @@
 #pragma once
 // The DAC stream as 16-bit stereo WAV files: audio.wav at the first rate,
 // a new file (audio-2.wav, audio-3.wav, ...) each time the rate changes.
+// The header of the open file is brought up to date after every second of
+// sound, so that a run killed hard still leaves a valid file that covers
+// all but its last second. After a failed write the capture stops.
 
 #include <sndfile.h>
 
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/capture/capture_errors.h"
 #include "sim/models/sample_fifo.h"
 
 namespace sim {
@@ -21,16 +25,18 @@ using sndfile_ptr = std::unique_ptr<SNDFILE, sndfile_closer>;
 struct wav_capture {
     std::string dir;
     sndfile_ptr file;
-    uint32_t rate = 0;    // of the open file
-    uint64_t frames = 0;  // in the open file
-    int files = 0;        // files begun
+    uint32_t rate = 0;        // of the open file
+    uint64_t frames = 0;      // in the open file
+    uint64_t header_due = 0;  // frames in the open file at the next header update
+    int files = 0;            // files begun
     std::vector<std::string> names;
     std::vector<int16_t> pending;  // interleaved, a block's room, written when full
     size_t pending_frames = 0;
     bool failed = false;
+    capture_error_log* errors = nullptr;
 };
 
-void wav_open(wav_capture& w, const std::string& dir);
+void wav_open(wav_capture& w, const std::string& dir, capture_error_log* errors);
 // The DAC starts at `rate`: the file is made now rather than at the first
 // sample, so that the program's first pushes are not held up by it.
 void wav_prepare(wav_capture& w, uint32_t rate);

@@ -65,6 +65,12 @@ void fifo_reset(sample_fifo& f, uint32_t depth, bool never_drains) {
     set_ticks(f, 0);
 }
 
+int64_t fifo_dry_spell_from_ns(const sample_fifo& f) {
+    if (f.dry) return f.dry_start_ns;
+    if (!f.fed || !fifo_drains(f)) return INT64_MAX;
+    return tick_time(f, f.ticks + f.count + 1);
+}
+
 void fifo_advance_ticks(sample_fifo& f, int64_t now, const model_effects& fx) {
     const uint64_t last = last_tick_by(f, now);
     if (last <= f.ticks) return;

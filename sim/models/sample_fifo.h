@@ -90,6 +90,12 @@ inline bool fifo_full(const sample_fifo& f) {
 // Board time at which the DAC takes its next pair; INT64_MAX when it never will.
 inline int64_t fifo_next_take_ns(const sample_fifo& f);
 
+// The earliest board time at which a dry spell not yet reported can have
+// begun: the start of the one under way, or the tick after the last pair
+// held, should nothing more be pushed. INT64_MAX when none can begin before
+// the next access (nothing pushed yet, or the DAC stopped).
+int64_t fifo_dry_spell_from_ns(const sample_fifo& f);
+
 // Lets the DAC take what it takes up to `now`.
 inline void fifo_advance(sample_fifo& f, int64_t now, const model_effects& fx);
 // The codec starts, stops or changes rate at `now`.

@@ -33,7 +33,7 @@ TEST(BoardRuns, FastPaceGivesIdenticalCapturesAndAStopEndsTheRun) {
 
     const json_object summary = a.summary();
     EXPECT_EQ(summary["end"], "stop");
-    EXPECT_FALSE(summary.contains("exit_status"));
+    EXPECT_EQ(summary["exit_status"], 0);
     EXPECT_EQ(summary["board_seconds"], 4.0);
     EXPECT_EQ(summary["pictures_shown"], shown_a.size() / SHOWN_FRAME_BYTES);
     EXPECT_EQ(summary["underruns"], 0);
@@ -91,10 +91,11 @@ TEST(BoardRuns, SigtermEndsTheRunWithValidCaptures) {
     const int status =
         run_and_signal({FLOATSHOW_PATH}, "FLOAT_BOARD=virtual,pace=realtime,quiet=1,out=" + out,
                        demo_media_dir(), "[FRAME 0]", SIGTERM, &text);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 143) << "128 + SIGTERM, as shell tools end";
     const json_object summary = read_summary(out);
     EXPECT_EQ(summary["end"], "signal");
-    EXPECT_FALSE(summary.contains("exit_status"));
+    EXPECT_EQ(summary["signal"], "SIGTERM");
+    EXPECT_EQ(summary["exit_status"], 143);
     const wav_data w = read_wav(out + "/audio.wav");
     ASSERT_TRUE(w.ok) << summary;
     // In real time a dry spell may slip in; the WAV keeps it as silence.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hw/fifo_regs.h"
+#include "hw/i2c_regs.h"
 #include "hw/memdev.h"
 #include "hw/memory_map.h"
 #include "hw/reg.h"
@@ -56,4 +58,38 @@ struct board_rig {
         sim::board_finish(*b, end, status);
     }
     std::string file(const std::string& name) const { return read_file(dir + "/" + name); }
+
+    // A codec register written over the I2C master, polling as a driver does.
+    void codec_write(unsigned reg, unsigned value) const {
+        volatile uint32_t* i2c = block(OC_I2C_AUDIO_PHYS);
+        auto send = [&](uint32_t byte, uint32_t cmd) {
+            reg_write(i2c, I2C_TXRX, byte);
+            reg_write(i2c, I2C_CMD_SR, cmd);
+            while (reg_read(i2c, I2C_CMD_SR) & I2C_SR_TIP) {
+            }
+        };
+        send(0x34, 0x90);
+        send(((reg << 1) & 0xFF) | ((value >> 8) & 1), 0x10);
+        send(value & 0xFF, 0x10);
+        reg_write(i2c, I2C_CMD_SR, 0x40);
+    }
+    // The I2C master enabled and the DAC playing at 44.1 kHz.
+    void start_dac() const {
+        volatile uint32_t* i2c = block(OC_I2C_AUDIO_PHYS);
+        reg_write(i2c, I2C_PRESCALE_LO, 0x16);
+        reg_write(i2c, I2C_PRESCALE_HI, 0);
+        reg_write(i2c, I2C_CONTROL, 0x80);
+        codec_write(8, 0x22);
+        codec_write(9, 1);
+    }
+    // `n` sample pairs into the FIFO, each waiting for room.
+    void push(int n, int base = 1) const {
+        volatile uint32_t* fifo = block(AUDIO_FIFO_PHYS);
+        for (int i = 0; i < n; ++i) {
+            while (reg_read(fifo, FIFO_STATUS) & FIFO_STATUS_FULL) {
+            }
+            reg_write(fifo, FIFO_LEFT, uint32_t(base + i) & 0xFFFF);
+            reg_write(fifo, FIFO_RIGHT, uint32_t(base + i) & 0xFFFF);
+        }
+    }
 };

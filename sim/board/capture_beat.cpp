@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The captures' beat: about once a board second what the captures hold is
+// pushed to disk, so that a run killed hard (SIGKILL, power loss) leaves
+// files that hold all but about its last second. The WAV keeps its own
+// header current as it is written.
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <mutex>
+
+#include "sim/board/board_parts.h"
+
+namespace sim {
+
+namespace {
+
+constexpr int64_t kBeatNs = 1000000000;
+// In real time a thread reads the time of its event a moment before it
+// adds the row.
+constexpr int64_t kRealtimeMarginNs = 250000000;
+
+// Board time before which no event row can still come: every thread adds
+// its rows at its own time or later, and a dry spell of the DAC is
+// reported when it ends, at its start. INT64_MIN while nothing can be said
+// (no thread has touched the board, or one is about to start at its
+// creator's time). The caller holds the audio side's lock and the events'.
+int64_t settled_before(virtual_board& b) {
+    int64_t settled = fifo_dry_spell_from_ns(b.audio.fifo);
+    board_clock& c = b.clock;
+    if (c.pace == board_pace::realtime)
+        return std::min(settled, monotonic_ns() - c.wall_origin_ns - kRealtimeMarginNs);
+    if (c.starting.load(std::memory_order_acquire) > 0) return INT64_MIN;
+    std::lock_guard lock(c.mu);
+    if (c.threads.empty()) return INT64_MIN;
+    for (const auto& t : c.threads) {
+        const thread_state state = t->state.load(std::memory_order_acquire);
+        // Held at the stop time or gone: it adds nothing more. A thread in
+        // pthread_join carries on from its own time afterwards.
+        if (state == thread_state::exited || state == thread_state::at_stop) continue;
+        settled = std::min(settled, t->now_ns.load(std::memory_order_relaxed));
+    }
+    return settled;
+}
+
+}  // namespace
+
+void board_beat(virtual_board& b) {
+    std::lock_guard beat_lock(b.beat_mu);
+    if (b.finishing.load()) return;
+    // The trace and the shown pictures are written as they happen: what
+    // stdio holds goes to the file.
+    const int64_t latest = clock_latest(b.clock);
+    if (latest >= b.flush_next_ns) {
+        b.flush_next_ns = latest + kBeatNs;
+        trace_flush(b.trace);
+        std::lock_guard video_lock(b.video.mu);
+        if (b.video.frames_file && fflush(b.video.frames_file.get()) != 0) {
+            capture_failed(b.capture_errors, FRAMES_FILE, errno);
+            b.video.frames_file.reset();
+        }
+    }
+    // Event rows wait until nothing can come before them.
+    std::vector<event_row> rows;
+    {
+        std::lock_guard audio_lock(b.audio.mu);
+        std::lock_guard events_lock(b.events.mu);
+        const int64_t settled = settled_before(b);
+        if (settled == INT64_MIN || settled < b.beat_next_ns) return;
+        // Every thread held or gone: nothing more comes.
+        b.beat_next_ns = settled > INT64_MAX - kBeatNs ? INT64_MAX : settled + kBeatNs;
+        rows = events_take_before(b.events, settled);
+    }
+    events_write(b.events, rows);
+}
+
+}  // namespace sim
