@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -108,12 +109,37 @@ proc_result run_program(const std::vector<std::string>& argv, const std::vector<
     return r;
 }
 
+namespace {
+
+// Folders made by make_temp_dir, removed when the test binary exits: a
+// run's captures are up to a hundred megabytes, and a suite makes hundreds.
+// FLOAT_KEEP_TEST_DIRS=1 keeps them for a look after a failure.
+struct temp_dirs {
+    std::vector<std::string> made;
+    ~temp_dirs() {
+        const char* keep = getenv("FLOAT_KEEP_TEST_DIRS");
+        if (keep && *keep && std::string(keep) != "0") return;
+        for (const std::string& d : made) {
+            std::error_code ec;
+            std::filesystem::remove_all(d, ec);
+        }
+    }
+};
+
+temp_dirs& made_dirs() {
+    static temp_dirs dirs;
+    return dirs;
+}
+
+}  // namespace
+
 std::string make_temp_dir(const std::string& tag) {
     const char* base = getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/float-" + tag + "-XXXXXX";
     std::vector<char> s(tmpl.begin(), tmpl.end());
     s.push_back('\0');
     if (!mkdtemp(s.data())) return "";
+    made_dirs().made.push_back(s.data());
     return std::string(s.data());
 }
 
