@@ -9,13 +9,6 @@
 
 namespace {
 
-// True rates for frame lengths (the description's table prints 11024).
-constexpr std::array<std::array<uint32_t, 4>, 3> kTrueRate{{
-    {44100, 48000, 32000, 0},
-    {22050, 24000, 16000, 0},
-    {11025, 12000, 8000, 0},
-}};
-
 struct fields {
     unsigned version, layer, bitrate, freq, padding;
 };
@@ -44,7 +37,7 @@ uint32_t mp3_frame_length(const unsigned char* p) {
     const bool mpeg1 = f.version == 3;
     const int column = f.layer == 3 ? 0 : f.layer == 2 ? 1 : 2;
     const uint32_t bps = uint32_t(bitrate[mpeg1 ? 0 : 1][column][f.bitrate]) * 1000;
-    const uint32_t hz = kTrueRate[mpeg1 ? 0 : f.version == 2 ? 1 : 2][f.freq];
+    const auto hz = uint32_t(true_samp_freq[mpeg1 ? 0 : f.version == 2 ? 1 : 2][f.freq]);
     if (f.layer == 3) return (12 * bps / hz + f.padding) * 4;
     const uint32_t slots = (f.layer == 1 && !mpeg1) ? 72 : 144;
     return slots * bps / hz + f.padding;

@@ -67,19 +67,21 @@ int bitremap(int oldval) {
 
 namespace {
 
-// The description of the header at pf->firstfh; returns its sampling
-// frequency.
-int describe(pmp3finfo pf) {
+// The description of the header at pf->firstfh. Fills the channel count and
+// both sampling frequencies (as printed and true) into the record.
+void describe(pmp3finfo pf) {
     const auto& h = pf->firstfh->bitpack;
     const int bitratei1 = (h.version & 1) ? 0 : 1;
     const int bitratei2 = (h.layer == 0 || h.layer == 3) ? 0 : h.layer == 1 ? 2 : 1;
     const int samp_freqi1 = (h.version & 1) ? 0 : h.version == 2 ? 1 : 2;
 
     const int sampfreq = samp_freq[samp_freqi1][h.samp_freq];
+    const int truefreq = true_samp_freq[samp_freqi1][h.samp_freq];
     const int brate = bitrate_kbps(bitratei1, bitratei2, h.bitrate);
     const int channel = h.channelmode == 3 ? 1 : 2;
     pf->prechannel = channel;
     pf->presampfreq = sampfreq;
+    pf->truesampfreq = truefreq;
 
     puts("\n===================================================");
     printf("File Name        : %s\n", pf->fname);
@@ -89,13 +91,15 @@ int describe(pmp3finfo pf) {
     printf("%s/t %s\n", versionp[h.version], layerp[h.layer]);
     printf("Sample Frequency : %dhz\nBit Rate         : %dkbps\n", sampfreq, brate);
     printf("Channel          : %d\nChanel mode      : %s\n", channel, channelmode[h.channelmode]);
-    return sampfreq;
 }
 
 }  // namespace
 
 void ptnmodmp3fino(pmp3finfo pf) {
-    set_rate_for(describe(pf));
+    describe(pf);
+    const rate_plan plan = set_rate_for(pf->truesampfreq);
+    pf->dacsampfreq = plan.row->hz;
+    pf->resample = plan.resample;
 }
 
 int getmp3finfo(const char* filename) {

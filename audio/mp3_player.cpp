@@ -6,11 +6,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "audio/audio_control.h"
 #include "audio/fifo_wait.h"
 #include "audio/file_handle.h"
 #include "audio/mp3f.h"
+#include "audio/resample.h"
 
 namespace {
 
@@ -30,6 +32,25 @@ void refill(mp3fbuff* b, uint32_t at, uint32_t want) {
     b->fpos += got;
     b->fbsize = at + got;
     if (got < want || b->fpos >= b->flen) b->at_end = true;
+}
+
+void push_all(const std::vector<int16_t>& samples) {
+    for (const int16_t s : samples) {
+        wait_fifo_room(kMp3FifoRetries);
+        AUDIO_DacFifoSetData(s, s);
+    }
+}
+
+// The first channel through the resampler, at full precision: the
+// resampler rounds to 16 bits itself.
+void output_resampled(mono_resampler* rs, const struct mad_pcm* pcm) {
+    std::vector<float> in(pcm->length);
+    std::vector<int16_t> out;
+    for (unsigned i = 0; i < pcm->length; ++i)
+        in[i] = std::clamp(float(mad_f_todouble(pcm->samples[0][i])), -1.0f, 1.0f);
+    if (in.empty()) return;
+    resample(rs, in, out);
+    push_all(out);
 }
 
 }  // namespace
@@ -94,10 +115,15 @@ enum mad_flow input(void* data, struct mad_stream* stream) {
     return MAD_FLOW_CONTINUE;
 }
 
-enum mad_flow output(void*, const struct mad_header*, struct mad_pcm* pcm) {
+enum mad_flow output(void* data, const struct mad_header*, struct mad_pcm* pcm) {
     // The first channel goes to both outputs; the frame's own rate and
     // channel count are not looked at (the codec runs at the first header's
-    // rate).
+    // rate, or the samples are resampled from it).
+    const auto* b = static_cast<const mp3fbuff*>(data);
+    if (b && b->resampler) {
+        output_resampled(b->resampler, pcm);
+        return MAD_FLOW_CONTINUE;
+    }
     const mad_fixed_t* first = pcm->samples[0];
     for (unsigned i = 0; i < pcm->length; ++i) {
         wait_fifo_room(kMp3FifoRetries);
@@ -155,6 +181,15 @@ void playamp3(const char* filename) {
 
     mp3_preread(record.get(), fp.get());
     getmp3finfo(filename);
+    unique_resampler rs;
+    if (finfo.resample) rs = make_resampler(finfo.truesampfreq, finfo.dacsampfreq);
+    record->resampler = rs.get();
     puts("Now palying...");
     decode(record.get());
+    if (rs) {
+        // What the resampler's filter still holds.
+        std::vector<int16_t> rest;
+        resample(rs.get(), {}, rest);
+        push_all(rest);
+    }
 }

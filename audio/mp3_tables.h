@@ -22,6 +22,14 @@ inline constexpr std::array<std::array<int32_t, 4>, 3> samp_freq{{
     {11024, 12000, 8000, 0},
 }};
 
+// The true rates, [row][samp_freq field] as above: what frame lengths and
+// the codec rate are worked out from.
+inline constexpr std::array<std::array<int32_t, 4>, 3> true_samp_freq{{
+    {44100, 48000, 32000, 0},
+    {22050, 24000, 16000, 0},
+    {11025, 12000, 8000, 0},
+}};
+
 // kbit/s, [row][column][bitrate field]: rows MPEG-1 and MPEG-2/2.5; columns
 // Layer I, II, III; index 0 is free format. Index 15 is forbidden and has no
 // entry.

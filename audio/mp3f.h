@@ -67,12 +67,15 @@ typedef struct {
     char album[31];
     char year[5];
     uint8_t hasid3v2;
-    uint8_t hasid3v1;     // not filled
-    uint8_t isVBR;        // not filled
-    uint8_t isCBR;        // not filled
-    int32_t prechannel;   // channel count of the first frame
-    int32_t presampfreq;  // sampling frequency of the first frame, Hz
-    frameh* firstfh;      // the reader's own copy; valid only inside getmp3finfo
+    uint8_t hasid3v1;      // not filled
+    uint8_t isVBR;         // not filled
+    uint8_t isCBR;         // not filled
+    int32_t prechannel;    // channel count of the first frame
+    int32_t presampfreq;   // sampling frequency of the first frame, Hz, as printed
+    int32_t truesampfreq;  // the first frame's true rate (11025 where 11024 is printed)
+    int32_t dacsampfreq;   // the codec rate set for the file; 0 when none was set
+    uint8_t resample;      // the samples are resampled from truesampfreq to dacsampfreq
+    frameh* firstfh;       // the reader's own copy; valid only inside getmp3finfo
 } mp3finfo, *pmp3finfo;
 
 // Describes the file read last.
@@ -109,6 +112,8 @@ struct buffer {
     bool started;     // the decoder has been handed a buffer
     bool at_end;      // the file is exhausted: no byte is left to read
     bool guarded;     // the remaining bytes went out with the guard bytes
+    // Borrowed: set when the file's rate is resampled to the codec's.
+    struct mono_resampler* resampler;
     unsigned char fbuf[kMp3MaxBuffer + MAD_BUFFER_GUARD];
 };
 typedef buffer mp3fbuff;

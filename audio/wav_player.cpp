@@ -8,11 +8,13 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "audio/audio_control.h"
 #include "audio/fifo_wait.h"
 #include "audio/file_handle.h"
 #include "audio/rate_choice.h"
+#include "audio/resample.h"
 #include "audio/wavf.h"
 #include "hw/pause.h"
 
@@ -73,6 +75,52 @@ void push_sample(int32_t sample) {
     AUDIO_DacFifoSetData(s16, s16);
 }
 
+// The first channel of one frame as a 16-bit sample: 8-bit samples are
+// unsigned with 128 for silence.
+int16_t first_sample(const unsigned char* frame, unsigned width, bool big_endian) {
+    if (width == 1) return static_cast<int16_t>((frame[0] - 128) * 256);
+    return static_cast<int16_t>(big_endian ? frame[0] << 8 | frame[1] : frame[0] | frame[1] << 8);
+}
+
+void push_all(const std::vector<int16_t>& samples) {
+    for (const int16_t s : samples) push_sample(s);
+}
+
+// Every file the exact path does not take (one channel or more than two,
+// 8-bit, big-endian, a rate the codec lacks): the first channel of every
+// whole frame, on both DAC channels, through `rs` when the file's rate is
+// resampled. A last frame cut short is not played.
+void play_first_channel(FILE* fp, const wav_layout& w, mono_resampler* rs) {
+    const unsigned width = w.fmt.bits / 8u;
+    const size_t frame = size_t(w.fmt.channels) * width;
+    std::vector<unsigned char> buf(std::max<size_t>(1, kWavReadBytes / frame) * frame);
+    std::vector<float> in;
+    std::vector<int16_t> out;
+    uint64_t left = w.data_length - w.data_length % frame;
+    while (left > 0) {
+        const auto want = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
+        const size_t got = fread(buf.data(), 1, want, fp);
+        in.clear();
+        for (size_t at = 0; at + frame <= got; at += frame) {
+            const int16_t s = first_sample(&buf[at], width, w.big_endian);
+            if (rs)
+                in.push_back(float(s) / 32768.0f);
+            else
+                push_sample(s);
+        }
+        if (rs && !in.empty()) {
+            resample(rs, in, out);
+            push_all(out);
+        }
+        if (got < want) break;
+        left -= got;
+    }
+    if (rs) {
+        resample(rs, {}, out);
+        push_all(out);
+    }
+}
+
 }  // namespace
 
 void getwavfinfo(FILE* fp, pwavfinfo pinfo) {
@@ -127,6 +175,11 @@ std::string wav_refusal(const wavfinfo* p) {
         return line;
     }
     if (w.fmt.channels == 0) return "no channels";
+    const int hz = static_cast<int>(std::min<uint32_t>(w.fmt.rate, INT32_MAX));
+    if (plan_rate(hz).row->hz != hz && !plan_rate(hz).resample) {
+        snprintf(line, sizeof line, "sample rate %u Hz", unsigned(w.fmt.rate));
+        return line;
+    }
     if (!w.has_data) return "no data chunk";
     return "";
 }
@@ -175,9 +228,23 @@ void playawav(const char* filename) {
     if (!fp) return;
     fseek(fp.get(), static_cast<long>(w.data_offset), SEEK_SET);
 
+    const rate_plan plan = plan_rate(info.samp_rate);
+    unique_resampler rs;
+    if (plan.resample && !(rs = make_resampler(info.samp_rate, plan.row->hz))) {
+        fprintf(stderr, "Wav file not played: no resampler from %d Hz\n", info.samp_rate);
+        return;
+    }
+
     print_wavfinfo(&info);
     set_rate_for(info.samp_rate);
     puts("\nNow playing ........");
+
+    // 16-bit little-endian stereo at a rate the codec has: the exact path,
+    // the samples reach the DAC as they are in the file.
+    if (rs || w.fmt.bits != 16 || w.fmt.channels != 2 || w.big_endian) {
+        play_first_channel(fp.get(), w, rs.get());
+        return;
+    }
 
     for (long i = 0; i < loops; ++i) {
         read_group(fp.get(), 4);

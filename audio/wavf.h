@@ -1,8 +1,9 @@
 #pragma once
 // WAV player: walks the RIFF chunks for the format and the sound data,
-// prints the header fields, sets the codec rate and plays the data chunk.
-// 16-bit stereo plays its first sample of every 4-byte frame on both DAC
-// channels.
+// prints the header fields, sets the codec rate and plays the first channel
+// of the data chunk on both DAC channels. 16-bit stereo at a rate the codec
+// has plays its first sample of every 4-byte group as it is; other files
+// are converted to 16 bits and, at a rate the codec lacks, resampled.
 
 #include <cstdint>
 #include <cstdio>

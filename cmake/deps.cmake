@@ -5,6 +5,7 @@ find_package(Threads REQUIRED)
 pkg_check_modules(LIBMPEG2 REQUIRED IMPORTED_TARGET libmpeg2)
 pkg_check_modules(LIBMPEG2CONVERT REQUIRED IMPORTED_TARGET libmpeg2convert)
 pkg_check_modules(MAD REQUIRED IMPORTED_TARGET mad)
+pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 

@@ -77,12 +77,13 @@ TEST(StreamInfo, DescribesTheFirstHeaderAndSetsTheRate) {
         {{0xFF, 0xFB, 0x90, 0x64}, "MPEG1/t Layer3", 44100, 128, 2, "Joint Stereo", 44100, 0x22},
         {{0xFF, 0xFB, 0x92, 0x64}, "MPEG1/t Layer3", 44100, 128, 2, "Joint Stereo", 44100, 0x22},
         {{0xFF, 0xFA, 0x90, 0x64}, "MPEG1/t Layer3", 44100, 128, 2, "Joint Stereo", 44100, 0x22},
-        {{0xFF, 0xF3, 0x84, 0xC4}, "MPEG2/t Layer3", 24000, 64, 1, "Single Channel", 96000, 0x1E},
+        {{0xFF, 0xF3, 0x84, 0xC4}, "MPEG2/t Layer3", 24000, 64, 1, "Single Channel", 48000, 0x02},
         {{0xFF, 0xFB, 0x98, 0x64}, "MPEG1/t Layer3", 32000, 128, 2, "Joint Stereo", 32000, 0x1A},
         {{0xFF, 0xFB, 0x94, 0x00}, "MPEG1/t Layer3", 48000, 128, 2, "Stereo", 48000, 0x02},
         {{0xFF, 0xE3, 0x18, 0xC4}, "MPEG2.5/t Layer3", 8000, 8, 1, "Single Channel", 8000, 0x0E},
-        {{0xFF, 0xE3, 0x10, 0xC4}, "MPEG2.5/t Layer3", 11024, 8, 1, "Single Channel", 96000, 0x1E},
-        {{0xFF, 0xF3, 0x80, 0x84}, "MPEG2/t Layer3", 22050, 64, 2, "Double Channel", 96000, 0x1E},
+        // Rates the codec lacks name the rate they are resampled to.
+        {{0xFF, 0xE3, 0x10, 0xC4}, "MPEG2.5/t Layer3", 11024, 8, 1, "Single Channel", 44100, 0x22},
+        {{0xFF, 0xF3, 0x80, 0x84}, "MPEG2/t Layer3", 22050, 64, 2, "Double Channel", 44100, 0x22},
         {{0xFF, 0xFD, 0x90, 0x04}, "MPEG1/t Layer2", 44100, 160, 2, "Stereo", 44100, 0x22},
         {{0xFF, 0xFF, 0x90, 0x04}, "MPEG1/t Layer1", 44100, 288, 2, "Stereo", 44100, 0x22},
         // Reserved values are taken as they are.
@@ -140,8 +141,8 @@ TEST(StreamInfo, FindsTheFirstHeaderAfterAnId3v2Tag) {
         const std::string path = temp_file("tagged.mp3", file);
         const info_run r = run_info(path);
         EXPECT_EQ(r.t.out,
-                  description(path, "MPEG2/t Layer3", 24000, 64, 1, "Single Channel", 96000));
-        EXPECT_EQ(r.rate_writes, std::vector<int>{0x1E});
+                  description(path, "MPEG2/t Layer3", 24000, 64, 1, "Single Channel", 48000));
+        EXPECT_EQ(r.rate_writes, std::vector<int>{0x02});
         EXPECT_EQ(finfo.hasid3v2, 1);
     }
     const unsigned char id3[10] = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 1};

@@ -77,11 +77,11 @@ struct stream_case {
 TEST(Mp3Player, PlaysTheFirstChannelOfEveryFrameOnBothOutputs) {
     if (!have_madplay()) GTEST_SKIP() << "madplay is not installed";
     const stream_case cases[] = {
-        {"s44_128.mp3", 0x22},       {"s44_320.mp3", 0x22}, {"s32_256.mp3", 0x1A},
-        {"s48_192.mp3", 0x02},       {"m24_64.mp3", 0x1E},  {"m8_16.mp3", 0x0E},
-        {"vbr.mp3", 0x22},           {"id3v1.mp3", 0x22},   {"id3v2_text.mp3", 0x22},
-        {"id3v2_picture.mp3", 0x22}, {"padded.mp3", 0x22},  {"tiny.mp3", 0x22},
-        {"truncated.mp3", 0x22},     {"damaged.mp3", 0x22}, {"junk.mp3", 0x22},
+        {"s44_128.mp3", 0x22}, {"s44_320.mp3", 0x22},    {"s32_256.mp3", 0x1A},
+        {"s48_192.mp3", 0x02}, {"m8_16.mp3", 0x0E},      {"vbr.mp3", 0x22},
+        {"id3v1.mp3", 0x22},   {"id3v2_text.mp3", 0x22}, {"id3v2_picture.mp3", 0x22},
+        {"padded.mp3", 0x22},  {"tiny.mp3", 0x22},       {"truncated.mp3", 0x22},
+        {"damaged.mp3", 0x22}, {"junk.mp3", 0x22},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -98,15 +98,47 @@ TEST(Mp3Player, PlaysTheFirstChannelOfEveryFrameOnBothOutputs) {
     }
 }
 
+// A rate the codec lacks is resampled to 44100 or 48000 Hz. The reference
+// is madplay's decode through ffmpeg's own resampler: a different filter,
+// so the two agree closely but not exactly.
+TEST(Mp3Player, ResamplesARateTheCodecLacks) {
+    if (!have_madplay()) GTEST_SKIP() << "madplay is not installed";
+    struct resample_case {
+        const char* file;
+        int rate, chosen, reg8;
+    };
+    const resample_case cases[] = {
+        {"m24_64.mp3", 24000, 48000, 0x02},
+        {"m22_32.mp3", 22050, 44100, 0x22},
+        {"m11_16.mp3", 11025, 44100, 0x22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        bool ok = false;
+        const std::vector<int16_t> decoded = madplay_first_channel(media(c.file), &ok);
+        ASSERT_TRUE(ok);
+        const std::vector<int16_t> want = ffmpeg_resampled(decoded, c.rate, c.chosen, &ok);
+        ASSERT_TRUE(ok);
+        const played p = play(media(c.file));
+        EXPECT_EQ(p.rate_writes, std::vector<int>{c.reg8});
+        EXPECT_NE(p.t.out.find("set audio chip smaple rate " + std::to_string(c.chosen) + "\n"),
+                  std::string::npos);
+        EXPECT_EQ(p.samples.size(), decoded.size() * size_t(c.chosen / c.rate));
+        EXPECT_EQ(p.samples.size(), want.size());
+        // The ends differ most: each filter starts and stops in its own way.
+        EXPECT_GT(snr_db(p.samples, want, 64), 50.0);
+    }
+}
+
 TEST(Mp3Player, EveryFrameOfAStreamYieldsItsSamples) {
     // Frame counts from the headers themselves: nothing is lost at the end.
     struct count_case {
         const char* file;
-        size_t per_frame;
+        size_t per_frame;     // pushes: m24_64's 576 samples are resampled to twice as many
         size_t header_bytes;  // bytes before the first frame
     };
     for (const count_case& c :
-         {count_case{"s44_128.mp3", 1152, 0}, count_case{"m24_64.mp3", 576, 0},
+         {count_case{"s44_128.mp3", 1152, 0}, count_case{"m24_64.mp3", 2 * 576, 0},
           count_case{"tiny.mp3", 1152, 0}, count_case{"s44_320.mp3", 1152, 0}}) {
         SCOPED_TRACE(c.file);
         const auto file = file_bytes(media(c.file));

@@ -1,5 +1,7 @@
 #include "tests/audio_play/play_rig.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -119,6 +121,53 @@ std::vector<int16_t> ffmpeg_first_channel(const std::string& file, bool* ok) {
         out[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     std::remove(raw.c_str());
     return out;
+}
+
+std::vector<int16_t> sox_first_channel(const std::string& file, bool* ok) {
+    const std::string raw = temp_file("reference.s16", {});
+    const proc_result r = run_program({"/usr/bin/sox", "-R", "-V1", file, "-t", "raw", "-e",
+                                       "signed", "-b", "16", "-L", raw, "remix", "1"},
+                                      {}, "", 60);
+    *ok = r.status == 0 && !r.timed_out;
+    const std::vector<unsigned char> bytes = file_bytes(raw);
+    std::vector<int16_t> out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    std::remove(raw.c_str());
+    return out;
+}
+
+std::vector<int16_t> ffmpeg_resampled(const std::vector<int16_t>& samples, int in_hz, int out_hz,
+                                      bool* ok) {
+    std::vector<unsigned char> raw(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        raw[2 * i] = static_cast<unsigned char>(samples[i] & 0xFF);
+        raw[2 * i + 1] = static_cast<unsigned char>((samples[i] >> 8) & 0xFF);
+    }
+    const std::string in = temp_file("resample-in.s16", raw);
+    const std::string out = temp_file("resample-out.s16", {});
+    const proc_result r = run_program(
+        {"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", std::to_string(in_hz), "-ac",
+         "1", "-i", in, "-af", "aresample=" + std::to_string(out_hz), "-f", "s16le", out},
+        {}, "", 60);
+    *ok = r.status == 0 && !r.timed_out;
+    const std::vector<unsigned char> bytes = file_bytes(out);
+    std::vector<int16_t> res(bytes.size() / 2);
+    for (size_t i = 0; i < res.size(); ++i)
+        res[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return res;
+}
+
+double snr_db(const std::vector<int16_t>& got, const std::vector<int16_t>& want, size_t edge) {
+    const size_t n = std::min(got.size(), want.size());
+    double signal = 0, noise = 0;
+    for (size_t i = edge; i + edge < n; ++i) {
+        signal += double(want[i]) * want[i];
+        noise += (double(got[i]) - want[i]) * (double(got[i]) - want[i]);
+    }
+    return noise == 0 ? 200.0 : 10 * std::log10(signal / noise);
 }
 
 std::vector<int16_t> mono_of(const std::vector<pair16>& pairs) {

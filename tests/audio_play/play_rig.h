@@ -60,6 +60,20 @@ std::string temp_file(const std::string& name, const std::vector<unsigned char>&
 // Sets `ok` false when ffmpeg cannot be run or refuses the file.
 std::vector<int16_t> ffmpeg_first_channel(const std::string& file, bool* ok);
 
+// `samples` (one channel at `in_hz`) resampled to `out_hz` by ffmpeg's own
+// resampler, which shares no code with libsoxr.
+std::vector<int16_t> ffmpeg_resampled(const std::vector<int16_t>& samples, int in_hz, int out_hz,
+                                      bool* ok);
+
+// Power of `want` over the power of the difference, in dB, over their
+// common length less `edge` samples at each end: how closely `got` follows
+// `want`, sample for sample.
+double snr_db(const std::vector<int16_t>& got, const std::vector<int16_t>& want, size_t edge = 0);
+
+// First channel of an independent decode by sox (16 bits), which reads
+// big-endian RIFX files too.
+std::vector<int16_t> sox_first_channel(const std::string& file, bool* ok);
+
 // Left samples of pairs whose two channels must be equal.
 std::vector<int16_t> mono_of(const std::vector<pair16>& pairs);
 

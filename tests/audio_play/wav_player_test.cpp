@@ -106,24 +106,24 @@ struct wav_case {
     int chanel, rate, bits, speed;
     int chosen, reg8;
     size_t data_at;  // where the data chunk's bytes begin (read off the file)
+    bool groups;     // 16-bit stereo: the first sample of each 4-byte group
 };
 
 TEST(WavPlayer, RateTableAndWhatIsPlayedForEachKindOfFile) {
     const wav_case cases[] = {
-        {"w48_stereo.wav", 2, 48000, 16, 192000, 48000, 0x02, 44},
-        {"w32_stereo.wav", 2, 32000, 16, 128000, 32000, 0x1A, 44},
-        {"w8_stereo.wav", 2, 8000, 16, 32000, 8000, 0x0E, 44},
-        {"w22_stereo.wav", 2, 22050, 16, 88200, 96000, 0x1E, 44},
-        // Neither is refused: mono plays every second sample, 8-bit bytes
-        // pair up as if they were 16-bit.
-        {"w44_mono.wav", 1, 44100, 16, 88200, 44100, 0x22, 44},
-        {"w44_8bit.wav", 1, 44100, 8, 44100, 44100, 0x22, 44},
-        // The fields of a big-endian file are read big-endian.
-        {"rifx.wav", 2, 44100, 16, 176400, 44100, 0x22, 44},
+        {"w48_stereo.wav", 2, 48000, 16, 192000, 48000, 0x02, 44, true},
+        {"w32_stereo.wav", 2, 32000, 16, 128000, 32000, 0x1A, 44, true},
+        {"w8_stereo.wav", 2, 8000, 16, 32000, 8000, 0x0E, 44, true},
         // A LIST chunk before the data (ffmpeg's metadata).
-        {"list.wav", 2, 48000, 16, 192000, 48000, 0x02, 72},
+        {"list.wav", 2, 48000, 16, 192000, 48000, 0x02, 72, true},
         // WAVE_FORMAT_EXTENSIBLE with a PCM subformat and a LIST chunk.
-        {"ext96.wav", 2, 96000, 16, 384000, 96000, 0x1E, 100},
+        {"ext96.wav", 2, 96000, 16, 384000, 96000, 0x1E, 100, true},
+        // One channel: each sample on both outputs.
+        {"w44_mono.wav", 1, 44100, 16, 88200, 44100, 0x22, 44, false},
+        // 8-bit unsigned samples widened to 16 bits.
+        {"w44_8bit.wav", 1, 44100, 8, 44100, 44100, 0x22, 44, false},
+        // The fields and samples of a big-endian file read big-endian.
+        {"rifx.wav", 2, 44100, 16, 176400, 44100, 0x22, 44, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -136,7 +136,21 @@ TEST(WavPlayer, RateTableAndWhatIsPlayedForEachKindOfFile) {
         EXPECT_EQ(
             std::string(file.begin() + long(c.data_at) - 8, file.begin() + long(c.data_at) - 4),
             "data");
-        EXPECT_EQ(p.pushes, first_of_each_group(file, c.data_at, le32(file, c.data_at - 4)));
+        const bool big = file[3] == 'X';
+        const size_t length = big ? size_t(file[c.data_at - 4]) << 24 | file[c.data_at - 3] << 16 |
+                                        file[c.data_at - 2] << 8 | file[c.data_at - 1]
+                                  : le32(file, c.data_at - 4);
+        if (c.groups) {
+            EXPECT_EQ(p.pushes, first_of_each_group(file, c.data_at, length));
+            continue;
+        }
+        // Independent of the data: what sox decodes as the first channel
+        // (ffmpeg reads RIFX samples as little-endian).
+        bool ok = false;
+        const std::vector<int16_t> want = sox_first_channel(path, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(want.size(), length / size_t(c.chanel * c.bits / 8));
+        EXPECT_EQ(mono_of(p.pushes), want);
     }
     // The LIST chunk really lies before the data.
     const bytes list = file_bytes(media("list.wav"));
@@ -154,6 +168,47 @@ TEST(WavPlayer, FilesAsToolsWriteThemMatchAnIndependentDecoder) {
         const played p = play(media(name));
         EXPECT_EQ(left_of(p.pushes), want);
         EXPECT_EQ(p.t.err, "");
+    }
+}
+
+// A rate the codec lacks is resampled to 44100 or 48000 Hz; the rate line
+// names the rate set. The reference is ffmpeg's own resampler over ffmpeg's
+// decode: a different filter, so the two agree closely but not exactly.
+TEST(WavPlayer, ResamplesARateTheCodecLacks) {
+    struct resample_case {
+        const char* file;
+        int chanel, rate, bits;
+        int chosen, reg8;
+    };
+    const resample_case cases[] = {
+        {"w11_mono.wav", 1, 11025, 16, 44100, 0x22},
+        {"w22_stereo.wav", 2, 22050, 16, 44100, 0x22},
+        {"w12_stereo.wav", 2, 12000, 16, 48000, 0x02},
+        {"w16_8bit.wav", 1, 16000, 8, 48000, 0x02},
+        {"w24_mono.wav", 1, 24000, 16, 48000, 0x02},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = media(c.file);
+        const played p = play(path);
+        EXPECT_EQ(p.t.out,
+                  header_block(path, c.chanel, c.rate, c.bits, c.rate * c.chanel * c.bits / 8) +
+                      rate_lines(c.chosen) + kNowPlaying);
+        EXPECT_EQ(p.t.err, "");
+        EXPECT_EQ(p.rate_writes, std::vector<int>{c.reg8});
+
+        bool ok = false;
+        const std::vector<int16_t> decoded = ffmpeg_first_channel(path, &ok);
+        if (!ok) GTEST_SKIP() << "ffmpeg cannot be run";
+        const std::vector<int16_t> want = ffmpeg_resampled(decoded, c.rate, c.chosen, &ok);
+        ASSERT_TRUE(ok);
+        const std::vector<int16_t> got = mono_of(p.pushes);
+        // Every input sample becomes chosen / rate output samples.
+        EXPECT_EQ(got.size(),
+                  (decoded.size() * size_t(c.chosen) + size_t(c.rate) - 1) / size_t(c.rate));
+        EXPECT_EQ(got.size(), want.size());
+        // The ends differ most: each filter starts and stops in its own way.
+        EXPECT_GT(snr_db(got, want, 64), 50.0);
     }
 }
 
@@ -222,7 +277,14 @@ TEST(WavPlayer, RefusesWhatItCannotPlayWithOneLine) {
         std::string path;
         const char* line;
     };
+    bytes slow_fmt = fmt;
+    slow_fmt[4] = 0xF4;  // 500 Hz: too slow to resample
+    slow_fmt[5] = 0x01;
+    slow_fmt[6] = slow_fmt[7] = 0;
     const refused_case cases[] = {
+        {"a rate out of reach",
+         temp_file("slow.wav", riff({chunk("fmt ", slow_fmt), chunk("data", bytes(64, 0))})),
+         "Wav file not played: sample rate 500 Hz\n"},
         {"24-bit", media("s24.wav"),
          "Wav file not played: 24-bit samples, only 8 and 16 bits play\n"},
         {"float", media("float.wav"),

@@ -112,7 +112,7 @@ TEST(BoardRuns, FloatjukePlaysAWavAtItsRateIntoANewFile) {
     const std::string dir = make_temp_dir("juke");
     const std::string wav = dir + "/tone.wav";
     const proc_result make = run_program({"/usr/bin/sox", "-n", "-r", "32000", "-c", "1", "-b",
-                                          "16", wav, "synth", "0.5", "sine", "440"},
+                                          "16", wav, "synth", "0.25", "sine", "440"},
                                          {});
     ASSERT_EQ(make.status, 0) << make.err;
     const board_run run = run_on_board({FLOATJUKE_PATH, "missing.m2v", wav}, "quiet=1,stop=3", dir);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,7 @@ TEST(PlayAudio, FloatjukeCapturesTheFirstChannelOfEachMp3) {
     const rate_case cases[] = {
         {"s44_128.mp3", 44100, 0x22}, {"s44_320.mp3", 44100, 0x22},
         {"vbr.mp3", 44100, 0x22},     {"s32_256.mp3", 32000, 0x1A},
-        {"m24_64.mp3", 96000, 0x1E},  {"id3v2_picture.mp3", 44100, 0x22},
+        {"m8_16.mp3", 8000, 0x0E},    {"id3v2_picture.mp3", 44100, 0x22},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -107,7 +108,7 @@ TEST(PlayAudio, FloatjukeCapturesTheFirstChannelOfEachMp3) {
 TEST(PlayAudio, FloatjukeCapturesTheFirstSampleOfEachWavGroup) {
     const rate_case cases[] = {{"w44_stereo.wav", 44100, 0x22},
                                {"w48_stereo.wav", 48000, 0x02},
-                               {"w22_stereo.wav", 96000, 0x1E}};
+                               {"w32_stereo.wav", 32000, 0x1A}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         // 16-bit stereo: the first sample of each group is the left one.
@@ -123,6 +124,40 @@ TEST(PlayAudio, FloatjukeCapturesTheFirstSampleOfEachWavGroup) {
         EXPECT_GE(occurrences(r.left, want).size(), 1u) << "captured " << r.left.size() << " pairs";
         EXPECT_NE(r.proc.out.find("\nNow playing ........\n"), std::string::npos);
     }
+}
+
+// Zero crossings per second of `s` at `rate`, halved: the frequency of a
+// lone tone.
+double tone_hz(const std::vector<int16_t>& s, size_t from, size_t n, uint32_t rate) {
+    size_t crossings = 0;
+    for (size_t i = from + 1; i < from + n && i < s.size(); ++i)
+        crossings += (s[i - 1] < 0) != (s[i] < 0);
+    return double(crossings) / 2 * rate / double(n);
+}
+
+// A file at a rate the codec lacks plays at the right speed: resampled to
+// the rate the capture (and the codec) runs at, its 440 Hz tone stays 440 Hz.
+TEST(PlayAudio, FloatjukeResamplesARateTheCodecLacks) {
+    const rate_case cases[] = {{"w11_mono.wav", 44100, 0x22},
+                               {"w16_8bit.wav", 48000, 0x02},
+                               {"w24_mono.wav", 48000, 0x02}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const play_run r = run_on_board(FLOATJUKE_PATH, {"none.m2v", media(c.file)}, 1.5);
+        EXPECT_EQ(r.proc.status, 0) << r.proc.err;
+        EXPECT_EQ(r.wav.rate, c.rate);
+        EXPECT_EQ(sampling_register(r.summary), c.reg8) << r.summary;
+        expect_both_channels_equal(r);
+        // The files hold 0.1 s; the first pass starts after silence.
+        size_t start = 0;
+        while (start < r.left.size() && std::abs(r.left[start]) < 100) ++start;
+        ASSERT_GE(r.left.size(), start + c.rate / 20);
+        EXPECT_NEAR(tone_hz(r.left, start, c.rate / 20, c.rate), 440.0, 25.0);
+    }
+    const play_run mp3 = run_on_board(FLOATJUKE_PATH, {"none.m2v", media("m24_64.mp3")}, 1.5);
+    EXPECT_EQ(mp3.wav.rate, 48000u);
+    EXPECT_EQ(sampling_register(mp3.summary), 0x02) << mp3.summary;
+    expect_both_channels_equal(mp3);
 }
 
 TEST(PlayAudio, FloatjukeRepeatsItsFile) {
