@@ -38,19 +38,39 @@ long file_length(FILE* fp) {
     return ftell(fp);
 }
 
-// The first frame header at or after `from`, within the search bound. On
-// success fills `raw` with its bytes as read (the first in bits 0-7).
-bool search_header(FILE* fp, long from, long flen, int* raw) {
-    if (from >= flen) return false;
-    const long window = static_cast<long>(kMp3SearchBound + kMp3MaxFrame + 4);
-    const long want = flen - from < window ? flen - from : window;
-    std::vector<unsigned char> bytes(static_cast<size_t>(want));
-    fseek(fp, from, SEEK_SET);
+// The first frame header at or after `from`, to the end of the file. On
+// success gives its offset.
+bool search_header(FILE* fp, long from, long flen, long* found) {
+    constexpr long kOverlap = 2 * long(kMp3MaxFreeFrame) + 8;
+    std::vector<unsigned char> bytes(kMp3SearchWindow + kOverlap);
+    for (long at = from; at < flen; at += long(kMp3SearchWindow)) {
+        fseek(fp, at, SEEK_SET);
+        const size_t got = fread(bytes.data(), 1, bytes.size(), fp);
+        const bool last = at + static_cast<long>(got) >= flen || got < bytes.size();
+        const long i = mp3_find_frame(bytes.data(), got, last);
+        // A header past the window is looked at again with the bytes after it.
+        if (i >= 0 && (last || i < long(kMp3SearchWindow))) {
+            *found = at + i;
+            return true;
+        }
+        if (last) break;
+    }
+    return false;
+}
+
+// The 4 bytes at `at` as read (the first in bits 0-7), and for a
+// free-format header the bit rate its first frame's length gives (0 when
+// no next header shows the length).
+int read_header(FILE* fp, long at, long flen, int32_t* free_kbps) {
+    std::vector<unsigned char> bytes(2 * kMp3MaxFreeFrame + 8, 0);
+    fseek(fp, at, SEEK_SET);
     const size_t got = fread(bytes.data(), 1, bytes.size(), fp);
-    const long at = mp3_find_frame(bytes.data(), got, from + static_cast<long>(got) == flen);
-    if (at < 0 || at > static_cast<long>(kMp3SearchBound)) return false;
-    *raw = as_int(&bytes[static_cast<size_t>(at)]);
-    return true;
+    *free_kbps = 0;
+    if (got >= 4 && mp3_is_free_format(bytes.data())) {
+        const bool ends = at + static_cast<long>(got) >= flen;
+        *free_kbps = mp3_free_kbps(bytes.data(), mp3_free_frame_length(bytes.data(), got, ends));
+    }
+    return as_int(bytes.data());
 }
 
 }  // namespace
@@ -77,7 +97,10 @@ void describe(pmp3finfo pf) {
 
     const int sampfreq = samp_freq[samp_freqi1][h.samp_freq];
     const int truefreq = true_samp_freq[samp_freqi1][h.samp_freq];
-    const int brate = bitrate_kbps(bitratei1, bitratei2, h.bitrate);
+    // Free format: the rate the first frame's length gives, where known.
+    const int brate = h.bitrate == 0 && pf->freekbps > 0
+                          ? pf->freekbps
+                          : bitrate_kbps(bitratei1, bitratei2, h.bitrate);
     const int channel = h.channelmode == 3 ? 1 : 2;
     pf->prechannel = channel;
     pf->presampfreq = sampfreq;
@@ -135,16 +158,19 @@ int getmp3finfo(const char* filename) {
     const long flen = file_length(fp.get());
     int raw = 0;
     bool found = false;
+    long at = offset;
     if (offset >= 0) {
         unsigned char b[4] = {0, 0, 0, 0};
         fseek(fp.get(), offset, SEEK_SET);
         (void)fread(b, 1, 4, fp.get());
-        raw = as_int(b);
+        raw = as_int(b);  // what is described when no header is found
         // Bytes that begin with a sync are taken as they are, reserved
         // values and all.
         found = mp3_has_sync(b);
     }
-    if (!found) found = search_header(fp.get(), offset < 0 ? 0 : offset, flen, &raw);
+    if (!found) found = search_header(fp.get(), offset < 0 ? 0 : offset, flen, &at);
+    int32_t free_kbps = 0;
+    if (found) raw = read_header(fp.get(), at, flen, &free_kbps);
 
     // A file too short to hold the tag area leaves it all zero.
     if (flen >= static_cast<long>(sizeof tag)) {
@@ -158,6 +184,7 @@ int getmp3finfo(const char* filename) {
     copy_field(finfo.year, tag.pack.year, 4);
     copy_field(finfo.album, tag.pack.album, 30);
     finfo.firstfh = &header;
+    finfo.freekbps = free_kbps;
 
     // Without a header the bytes read (or the all-zero word) are described
     // as they are, but no rate is chosen from them: the codec keeps the last

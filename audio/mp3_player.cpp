@@ -181,6 +181,13 @@ void playamp3(const char* filename) {
 
     mp3_preread(record.get(), fp.get());
     getmp3finfo(filename);
+    // A free-format frame's length shows only by the next header, which the
+    // decoder looks for among the bytes it holds: it gets room for two of
+    // the longest frames from the start, so that it can decode the first.
+    if (finfo.freekbps > 0 && !record->at_end) {
+        record->fbcap = kMp3MaxBuffer;
+        refill(record.get(), record->fbsize, kMp3MaxBuffer - record->fbsize);
+    }
     unique_resampler rs;
     if (finfo.resample) rs = make_resampler(finfo.truesampfreq, finfo.dacsampfreq);
     record->resampler = rs.get();

@@ -75,6 +75,7 @@ typedef struct {
     int32_t truesampfreq;  // the first frame's true rate (11025 where 11024 is printed)
     int32_t dacsampfreq;   // the codec rate set for the file; 0 when none was set
     uint8_t resample;      // the samples are resampled from truesampfreq to dacsampfreq
+    int32_t freekbps;      // free format: the rate the first frame's length gives; else 0
     frameh* firstfh;       // the reader's own copy; valid only inside getmp3finfo
 } mp3finfo, *pmp3finfo;
 

@@ -272,14 +272,6 @@ TEST(StreamInfo, WithoutAnyFrameDescribesTheBytesAsTheyAreAndKeepsTheRate) {
         int hz, kbps;
         std::string mode;
     };
-    const unsigned char ten[4] = {0, 0, 0, 10};
-    const bytes frames = file_bytes(media("s44_128.mp3"));
-    bytes far = with_zeros(id3v2_header(ten),
-                           10 + kMp3SearchBound + 1);  // the stream starts past the bound
-    far.insert(far.end(), frames.begin(), frames.end());
-    bytes near = with_zeros(id3v2_header(ten), 10 + kMp3SearchBound);  // just inside it
-    near.insert(near.end(), frames.begin(), frames.end());
-
     const none_case cases[] = {
         {"zeros only", with_zeros({}, 3000), "Lost synchronization illegal mp3file\n",
          "MPEG2.5/t Undefined", 11024, 0, "Stereo"},
@@ -288,7 +280,8 @@ TEST(StreamInfo, WithoutAnyFrameDescribesTheBytesAsTheyAreAndKeepsTheRate) {
         {"a lone header",
          with_zeros({'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0x00, 0xFF, 0xFB, 0x90, 0x64}, 900), "",
          "MPEG1/t Layer1", 32000, 0, "Double Channel"},
-        {"stream past the bound", far, "", "MPEG2.5/t Undefined", 11024, 0, "Stereo"},
+        {"zeros past several search windows", with_zeros({}, 3 * kMp3SearchWindow + 5),
+         "Lost synchronization illegal mp3file\n", "MPEG2.5/t Undefined", 11024, 0, "Stereo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,8 +293,72 @@ TEST(StreamInfo, WithoutAnyFrameDescribesTheBytesAsTheyAreAndKeepsTheRate) {
         EXPECT_EQ(r.pauses, std::vector<unsigned>{500000});
         EXPECT_EQ(r.rate_writes, std::vector<int>{});
     }
-    const std::string path = temp_file("near.mp3", near);
-    EXPECT_EQ(run_info(path).rate_writes, std::vector<int>{0x22});
+}
+
+// However much lies before the stream, the first real frame sets the rate:
+// a 48 kHz stream after more than one search window of zeros or junk, with a
+// 44.1 kHz setting left by the file before.
+TEST(StreamInfo, SearchesTheWholeFileForTheFirstFrame) {
+    const unsigned char ten[4] = {0, 0, 0, 10};
+    const bytes frames = file_bytes(media("s48_192.mp3"));
+    struct far_case {
+        const char* what;
+        bytes file;
+        const char* err;
+    };
+    std::vector<far_case> cases;
+    for (const size_t zeros : {size_t(kMp3SearchWindow) - 2, size_t(kMp3SearchWindow) + 1,
+                               3 * size_t(kMp3SearchWindow) + 77}) {
+        bytes f = with_zeros(id3v2_header(ten), 10 + zeros);
+        f.insert(f.end(), frames.begin(), frames.end());
+        cases.push_back({"zeros after the tag", f, ""});
+    }
+    bytes junk(200000);
+    uint32_t x = 20240611;
+    for (auto& b : junk) b = static_cast<unsigned char>((x = x * 1103515245 + 12345) >> 24);
+    junk[0] = 0;
+    junk.insert(junk.end(), frames.begin(), frames.end());
+    cases.push_back({"random junk", junk, "Lost synchronization illegal mp3file\n"});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.file.size()));
+        const std::string path = temp_file("far.mp3", c.file);
+        (void)run_info(media("s44_128.mp3"));  // the codec at 44.1 kHz
+        const info_run r = run_info(path);
+        EXPECT_EQ(r.t.out,
+                  description(path, "MPEG1/t Layer3", 48000, 192, 2, "Joint Stereo", 48000));
+        EXPECT_EQ(r.t.err, c.err);
+        EXPECT_EQ(r.rate_writes, std::vector<int>{0x02});
+    }
+    const info_run r = run_info(media("padded_far.mp3"));
+    EXPECT_EQ(r.rate_writes, std::vector<int>{0x02});
+}
+
+// Free format (bit-rate index 0): the rate the first frame's length gives,
+// whether the stream starts where expected or is found by the search.
+TEST(StreamInfo, DescribesAFreeFormatStreamByItsFrameLength) {
+    const bytes free = file_bytes(media("free400.mp3"));
+    ASSERT_EQ(free[2] >> 4, 0) << "not free format";
+    const unsigned char ten[4] = {0, 0, 0, 10};
+    bytes after_zeros = with_zeros(id3v2_header(ten), 10 + 3000);
+    after_zeros.insert(after_zeros.end(), free.begin(), free.end());
+    for (const std::string& path : {media("free400.mp3"), temp_file("free.mp3", after_zeros)}) {
+        SCOPED_TRACE(path);
+        const info_run r = run_info(path);
+        EXPECT_EQ(r.t.out,
+                  description(path, "MPEG1/t Layer3", 44100, 400, 2, "Joint Stereo", 44100));
+        EXPECT_EQ(r.rate_writes, std::vector<int>{0x22});
+    }
+    // The length the search finds: 144 * 400000 / 44100 bytes, or one more
+    // with the padding bit.
+    const uint32_t len = mp3_free_frame_length(free.data(), free.size(), true);
+    EXPECT_EQ(len, 1306u + ((free[2] >> 1) & 1));
+    EXPECT_EQ(mp3_free_kbps(free.data(), len), 400);
+    EXPECT_EQ(mp3_find_frame(after_zeros.data(), after_zeros.size(), true), 10 + 10 + 3000);
+    // A lone free-format header with nothing like it after it is no stream.
+    const bytes lone = with_zeros({0xFF, 0xFB, 0x00, 0x44}, 5000);
+    EXPECT_EQ(mp3_free_frame_length(lone.data(), lone.size(), true), 0u);
+    EXPECT_EQ(mp3_find_frame(lone.data(), lone.size(), true), -1);
 }
 
 }  // namespace

@@ -77,11 +77,23 @@ struct stream_case {
 TEST(Mp3Player, PlaysTheFirstChannelOfEveryFrameOnBothOutputs) {
     if (!have_madplay()) GTEST_SKIP() << "madplay is not installed";
     const stream_case cases[] = {
-        {"s44_128.mp3", 0x22}, {"s44_320.mp3", 0x22},    {"s32_256.mp3", 0x1A},
-        {"s48_192.mp3", 0x02}, {"m8_16.mp3", 0x0E},      {"vbr.mp3", 0x22},
-        {"id3v1.mp3", 0x22},   {"id3v2_text.mp3", 0x22}, {"id3v2_picture.mp3", 0x22},
-        {"padded.mp3", 0x22},  {"tiny.mp3", 0x22},       {"truncated.mp3", 0x22},
-        {"damaged.mp3", 0x22}, {"junk.mp3", 0x22},
+        {"s44_128.mp3", 0x22},
+        {"s44_320.mp3", 0x22},
+        {"s32_256.mp3", 0x1A},
+        {"s48_192.mp3", 0x02},
+        {"m8_16.mp3", 0x0E},
+        {"vbr.mp3", 0x22},
+        {"id3v1.mp3", 0x22},
+        {"id3v2_text.mp3", 0x22},
+        {"id3v2_picture.mp3", 0x22},
+        {"padded.mp3", 0x22},
+        {"tiny.mp3", 0x22},
+        {"truncated.mp3", 0x22},
+        {"damaged.mp3", 0x22},
+        {"junk.mp3", 0x22},
+        // Free format from its first frame; a stream after 70000 zero bytes.
+        {"free400.mp3", 0x22},
+        {"padded_far.mp3", 0x02},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
