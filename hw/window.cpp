@@ -15,19 +15,20 @@ struct window {
 
 // Windows are registered during start-up, before any second thread exists,
 // and looked up on every bus access from either thread.
-std::array<window, 8> windows;
+std::array<window, HW_WINDOWS> windows;
 
 }  // namespace
 
-void hw_window_add(const volatile void* base, uint32_t phys, size_t length) {
+bool hw_window_add(const volatile void* base, uint32_t phys, size_t length) {
     for (auto& w : windows) {
         if (w.base.load(std::memory_order_relaxed) == 0) {
             w.phys = phys;
             w.length = length;
             w.base.store(reinterpret_cast<uintptr_t>(base), std::memory_order_release);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void hw_window_remove(const volatile void* base) {

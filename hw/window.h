@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-void hw_window_add(const volatile void* base, uint32_t phys, size_t length);
+inline constexpr size_t HW_WINDOWS = 8;  // the table's size
+
+// False, and nothing added, when the table already holds HW_WINDOWS windows.
+[[nodiscard]] bool hw_window_add(const volatile void* base, uint32_t phys, size_t length);
 void hw_window_remove(const volatile void* base);
 void hw_windows_clear();
 // True and *phys set when `where` lies inside a registered window.

@@ -34,6 +34,12 @@ void* refuse_map(const model_effects& fx, const char* why, int err) {
     return refuse(fx, why, err, MAP_FAILED);
 }
 
+// The accessors could not tell the mapping's addresses: it is given back.
+void* unmap_refused(const model_effects& fx, void* p, size_t length) {
+    ::munmap(p, length);
+    return refuse_map(fx, "mmap: the window table is full", ENOMEM);
+}
+
 void* map_regs() {
     return ::mmap(nullptr, HW_REGS_SPAN, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
                   0);
@@ -95,8 +101,9 @@ void* memdev_mmap(virtual_memdev& m, void* addr, size_t length, int prot, int fl
         if (m.regs) return refuse_map(fx, "mmap: lightweight bridge mapped twice", EINVAL);
         void* p = map_regs();
         if (p == MAP_FAILED) return refuse_map(fx, "mmap: no address space", ENOMEM);
+        if (!hw_window_add(p, HW_REGS_BASE, HW_REGS_SPAN))
+            return unmap_refused(fx, p, HW_REGS_SPAN);
         m.regs = p;
-        hw_window_add(p, HW_REGS_BASE, HW_REGS_SPAN);
         return p;
     }
     if (uint64_t(offset) == AXI_BASE && length == AXI_SPAN) {
@@ -104,8 +111,8 @@ void* memdev_mmap(virtual_memdev& m, void* addr, size_t length, int prot, int fl
         if (m.axi) return refuse_map(fx, "mmap: main bridge mapped twice", EINVAL);
         void* p = map_axi();
         if (p == MAP_FAILED) return refuse_map(fx, "mmap: no address space", ENOMEM);
+        if (!hw_window_add(p, AXI_BASE, AXI_SPAN)) return unmap_refused(fx, p, AXI_SPAN);
         m.axi = p;
-        hw_window_add(p, AXI_BASE, AXI_SPAN);
         return p;
     }
     return refuse_map(fx, "mmap: not one of the two bridge windows", EINVAL);

@@ -100,14 +100,3 @@ TEST(Display, MoveOfANonexistentLayerStoresNothing) {
     }
     EXPECT_TRUE(bus.log.empty());
 }
-
-TEST(Display, PixelWordLayout) {
-    // Red 0x12, green 0x34, blue 0x56 is the word 0x00123456, bytes B, G, R, 0.
-    const uint32_t word = 0x00123456;
-    unsigned char bytes[4];
-    memcpy(bytes, &word, 4);
-    EXPECT_EQ(bytes[0], 0x56);
-    EXPECT_EQ(bytes[1], 0x34);
-    EXPECT_EQ(bytes[2], 0x12);
-    EXPECT_EQ(bytes[3], 0x00);
-}

@@ -57,6 +57,23 @@ TEST(Seam, PointerOutsideEveryWindowIsAStray) {
     EXPECT_EQ(plain[1], 0u);  // the stray never reaches memory
 }
 
+TEST(Seam, AWindowPastTheTableIsRefused) {
+    static uint32_t areas[HW_WINDOWS + 1][4];
+    for (size_t i = 0; i < HW_WINDOWS; ++i)
+        ASSERT_TRUE(hw_window_add(areas[i], uint32_t(0x1000 * i), sizeof areas[i])) << i;
+    EXPECT_FALSE(hw_window_add(areas[HW_WINDOWS], 0x9000, sizeof areas[0]));
+    uint32_t phys = 0;
+    EXPECT_FALSE(hw_phys_of(areas[HW_WINDOWS], &phys));
+    EXPECT_TRUE(hw_phys_of(&areas[HW_WINDOWS - 1][1], &phys));
+    EXPECT_EQ(phys, 0x1000 * (HW_WINDOWS - 1) + 4);
+    // A window given back frees its entry.
+    hw_window_remove(areas[0]);
+    EXPECT_TRUE(hw_window_add(areas[HW_WINDOWS], 0x9000, sizeof areas[0]));
+    EXPECT_TRUE(hw_phys_of(&areas[HW_WINDOWS][2], &phys));
+    EXPECT_EQ(phys, 0x9008u);
+    hw_windows_clear();
+}
+
 TEST(Seam, WithoutABusAccessesTouchMemoryDirectly) {
     uint32_t block[8] = {};
     reg_write(block, 2, 0x1234);

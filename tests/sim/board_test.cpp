@@ -14,6 +14,7 @@
 #include "hw/i2c_regs.h"
 #include "hw/mixer_regs.h"
 #include "hw/pause.h"
+#include "hw/window.h"
 #include "tests/support/captures.h"
 
 namespace {
@@ -133,6 +134,25 @@ TEST(Board, TheMemoryDeviceTakesOnlyTheProgramsCalls) {
     // Two opens, the table, the second mapping, the unmap and the close.
     EXPECT_EQ(events_of(read_events(rig.dir), "memdev-refused").size(),
               2u + std::size(refused) + 3u);
+}
+
+// With the accessors' window table full, a mapping could not be told from
+// plain memory: it is refused, not made.
+TEST(Board, AMappingIsRefusedWhenTheWindowTableIsFull) {
+    board_rig rig("", false);
+    static uint32_t others[HW_WINDOWS][1];
+    for (auto& o : others) ASSERT_TRUE(hw_window_add(o, 0, sizeof o));
+    const int fd = hw_open("/dev/mem", O_RDWR | O_SYNC);
+    errno = 0;
+    EXPECT_EQ(hw_mmap(nullptr, HW_REGS_SPAN, PROT_READ | PROT_WRITE, MAP_SHARED, fd, HW_REGS_BASE),
+              MAP_FAILED);
+    EXPECT_EQ(errno, ENOMEM);
+    for (auto& o : others) hw_window_remove(o);
+    EXPECT_EQ(hw_close(fd), 0);
+    rig.finish();
+    const auto refused = events_of(read_events(rig.dir), "memdev-refused");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0]["detail"], "mmap: the window table is full");
 }
 
 TEST(Board, EachMemoryDeviceFaultFailsItsCall) {

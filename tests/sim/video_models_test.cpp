@@ -12,6 +12,7 @@
 #include "sim/models/frame_reader.h"
 #include "sim/models/mixer.h"
 #include "tests/sim/effects_recorder.h"
+#include "video/repack.h"
 
 using namespace sim;
 
@@ -167,6 +168,31 @@ TEST(FrameReader, ScansTheActiveFrameFromItsBaseAddress) {
     frame_reader_write(fr, FR_CONTROL, FR_STOP, 0, kNoEffects);
     frame_reader_write(fr, FR_ACTIVE_FRAME, 0, 0, kNoEffects);
     EXPECT_EQ(frame_reader_scan(fr, memory).pixels, nullptr);
+}
+
+// The decoder's repack and the frame reader agree on the pixel layout: the
+// repacked bytes in memory are blue, green, red, 0, and the picture the
+// reader scans out through the mixer shows the colour the decoder gave.
+TEST(FrameReader, ReadsTheRepackedPixelsAsBlueGreenRedZero) {
+    const uint8_t rgb[2 * 3] = {0x12, 0x34, 0x56, 0xFE, 0x01, 0x80};
+    std::vector<uint8_t> memory(2 * 1 * 4, 0xAA);
+    repack_rgb24_to_bgr0(rgb, memory.data(), 2);
+    const uint8_t bgr0[8] = {0x56, 0x34, 0x12, 0x00, 0x80, 0x01, 0xFE, 0x00};
+    EXPECT_EQ(0, memcmp(memory.data(), bgr0, 8));
+
+    frame_reader fr;
+    frame_reader_reset(fr);
+    configure(fr, 2, 1);
+    const frame_view view = frame_reader_scan(fr, memory);
+    ASSERT_EQ(view.pixels, memory.data());
+    mixer m;
+    mixer_reset(m);
+    mixer_write(m, MIX_LAYER2_ENABLE, 1, kNoEffects);
+    mixer_write(m, MIX_CONTROL, MIX_GO, kNoEffects);
+    rgb_image out;
+    mixer_compose(m, view, out);
+    for (int x = 0; x < 2; ++x)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(px(out, x, 0)[c], rgb[x * 3 + c]) << x << "," << c;
 }
 
 TEST(ContactSheet, LaysOutThumbnailsWithCaptions) {

@@ -54,7 +54,8 @@ recording_bus::recording_bus() {
         ADD_FAILURE() << "cannot reserve the stand-in window";
         return;
     }
-    hw_window_add(window_, HW_REGS_BASE, HW_REGS_SPAN);
+    if (!hw_window_add(window_, HW_REGS_BASE, HW_REGS_SPAN))
+        ADD_FAILURE() << "the window table is full";
     ops_ = {bus_read, bus_write, bus_stray, this};
     hw_install_bus(&ops_);
 }
