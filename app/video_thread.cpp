@@ -31,6 +31,6 @@ void* mpg_decode_thread(void* ptr) {
         const mpeg_pass pass =
             mpg_decode(file, data->ID, data->frame0, data->frame1, vip_display, state);
         fclose(file);
-        mpg_wait_if_idle(pass, state);
+        mpg_wait_if_idle(pass);
     }
 }

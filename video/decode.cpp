@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "hw/clock.h"
 #include "video/alloc.h"
 #include "video/decoder.h"
 #include "video/mpeg.h"
@@ -77,9 +78,14 @@ void restart_at_next_sequence(decode_pass& p) {
     feed(p, p.fed_end - unused, p.fed_end);
 }
 
+// The seam's clock in microseconds, for the repeat gates.
+uint64_t now_us() {
+    return static_cast<uint64_t>(hw_now_ns() / 1000);
+}
+
 void refuse_file(decode_pass& p, stream_kind kind) {
     p.bFileRefused = true;
-    if (!repeat_gate_open(p.state->not_stream, p.state->waited_us)) return;
+    if (!repeat_gate_open(p.state->not_stream, now_us())) return;
     if (kind == stream_kind::transport)
         fprintf(stderr,
                 "[FRAME %d] refused the video file: it is an MPEG transport stream; only MPEG-1/2 "
@@ -140,7 +146,7 @@ void on_sequence(decode_pass& p) {
         // are skipped. The pass goes on with the next sequence of the file,
         // if there is one. At most once per pass, and the gate keeps a file
         // that loops for ever from printing it on every pass.
-        if (!p.bRefusalShown && repeat_gate_open(p.state->refusal, p.state->waited_us)) {
+        if (!p.bRefusalShown && repeat_gate_open(p.state->refusal, now_us())) {
             fprintf(stderr,
                     "[FRAME %d] refused a sequence of %ux%u pictures (larger than %ux%u or a frame "
                     "buffer); its pictures are skipped\n",

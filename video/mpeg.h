@@ -24,9 +24,8 @@ struct mpeg_thread_state {
     // passes, so the first picture of a pass never lands in the buffer on
     // screen after a pass with an odd count of pictures.
     int nActiveFrame = 0;
-    // Time spent in the waits after passes that showed nothing: the clock of
-    // the repeat gates below, so a line repeats at most once a minute of it.
-    uint64_t waited_us = 0;
+    // Lines gated on the seam's clock (hw_now_ns: the board's time on the
+    // virtual board, the monotonic clock on the board).
     repeat_gate refusal;     // a sequence too large for a frame buffer
     repeat_gate not_stream;  // a file that is no MPEG video stream this loop plays
 };
@@ -61,7 +60,7 @@ inline constexpr unsigned MPEG_IDLE_PERIOD_US = 40000;
 // After a pass that showed nothing (an empty or refused stream), waits one
 // picture period through hw_usleep, so that the video thread does not spin
 // over such a file; after a pass that showed pictures, does nothing.
-void mpg_wait_if_idle(const mpeg_pass& pass, mpeg_thread_state& state);
+void mpg_wait_if_idle(const mpeg_pass& pass);
 
 // Monotonic clock in microseconds, wrapping at 2^32.
 int32_t get_tick_count();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hw/clock.h"
 #include "hw/pause.h"
 #include "tests/support/captures.h"
 #include "tests/support/media.h"
@@ -34,9 +35,16 @@ void record_select(void* ctx, int nActiveFrame) {
 
 void record_pause(void* ctx, unsigned usec) {
     static_cast<decode_run*>(ctx)->pauses.push_back(usec);
+    harness_clock_ns += int64_t{usec} * 1000;
+}
+
+int64_t harness_now(void*) {
+    return harness_clock_ns;
 }
 
 }  // namespace
+
+int64_t harness_clock_ns = 0;
 
 decode_run decode_file(const std::string& path, int passes, bool keep_pictures, bool capture_output,
                        mpeg_thread_state* state) {
@@ -45,6 +53,8 @@ decode_run decode_file(const std::string& path, int passes, bool keep_pictures, 
     mpeg_thread_state& st = state ? *state : own_state;
     const hw_pause_ops pause{record_pause, &run};
     hw_install_pause(&pause);
+    const hw_clock_ops clock{harness_now, nullptr};
+    hw_install_clock(&clock);
     recording_bus bus;
     std::vector<uint32_t> frame0(FRAME_PIXELS, 0xDEADBEEF), frame1(FRAME_PIXELS, 0xDEADBEEF);
     recording_display d{&run, {frame0.data(), frame1.data()}, keep_pictures};
@@ -63,7 +73,7 @@ decode_run decode_file(const std::string& path, int passes, bool keep_pictures, 
         const mpeg_pass pass = mpg_decode(f, 0, frame0.data(), frame1.data(), display, st);
         fclose(f);
         run.per_pass.push_back(pass.shown);
-        mpg_wait_if_idle(pass, st);
+        mpg_wait_if_idle(pass);
     }
     fflush(stdout);
     if (capture_output) {
@@ -71,6 +81,7 @@ decode_run decode_file(const std::string& path, int passes, bool keep_pictures, 
         run.err = testing::internal::GetCapturedStderr();
     }
     hw_install_pause(nullptr);
+    hw_install_clock(nullptr);
     run.log = bus.log;
     return run;  // the recording bus uninstalls itself
 }

@@ -24,11 +24,16 @@ struct decode_run {
 
 // Decodes `path` `passes` times as the video thread does: each pass with the
 // file freshly opened, one thread state across them, the wait after a pass
-// that showed nothing. With keep_pictures false only selects are kept; with
-// capture_output false the console is left alone (for death tests). With
-// `state` the passes go on from it (and leave it as they end).
+// that showed nothing (on the clock below). With keep_pictures false only
+// selects are kept; with capture_output false the console is left alone
+// (for death tests). With `state` the passes go on from it (and leave it as
+// they end).
 decode_run decode_file(const std::string& path, int passes = 1, bool keep_pictures = true,
                        bool capture_output = true, mpeg_thread_state* state = nullptr);
+
+// The seam's clock while decode_file runs: like the board's time in fast
+// pace, it moves only by the loop's pauses (and by tests that set it).
+extern int64_t harness_clock_ns;
 
 std::string media(const std::string& name);
 // Standard output with every timing figure (d.ddd) replaced by '#'.

@@ -45,14 +45,13 @@ TEST(IdlePass, EverySequenceRefusedWaitsItsPicturePeriodAndSaysSoOnce) {
     EXPECT_EQ(run.err, refusal);
 }
 
-TEST(IdlePass, TheRefusalComesBackAfterAMinuteOfWaiting) {
+TEST(IdlePass, TheRefusalComesBackAfterAMinuteOfBoardTime) {
     mpeg_thread_state state;
     const decode_run first = decode_file(media("refused_only.m2v"), 1, false, true, &state);
     EXPECT_EQ(first.err, refusal);
-    ASSERT_EQ(state.waited_us, 40000u);
-    // As though 1498 more passes had gone by: the next pass ends one
-    // picture period short of the minute, the one after is past it.
-    state.waited_us += REPEAT_GATE_US - 2 * 40000;
+    // As though 1498 more passes had gone by: the next pass starts one
+    // picture period short of the minute, the one after at the minute.
+    harness_clock_ns += int64_t{REPEAT_GATE_US - 2 * 40000} * 1000;
     const decode_run quiet = decode_file(media("refused_only.m2v"), 1, false, true, &state);
     EXPECT_EQ(quiet.err, "");
     const decode_run again = decode_file(media("refused_only.m2v"), 2, false, true, &state);
