@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/file_handle.h"
 #include "audio/mp3_frame_search.h"
 #include "audio/mp3_tables.h"
 #include "audio/mp3f.h"
 #include "audio/rate_choice.h"
+#include "hw/file_handle.h"
 #include "hw/pause.h"
 
 mp3finfo finfo;

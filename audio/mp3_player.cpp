@@ -10,9 +10,9 @@
 
 #include "audio/audio_control.h"
 #include "audio/fifo_wait.h"
-#include "audio/file_handle.h"
 #include "audio/mp3f.h"
 #include "audio/resample.h"
+#include "hw/file_handle.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "audio/audio_control.h"
 #include "audio/fifo_wait.h"
-#include "audio/file_handle.h"
 #include "audio/rate_choice.h"
 #include "audio/resample.h"
 #include "audio/wavf.h"
+#include "hw/file_handle.h"
 #include "hw/pause.h"
 
 int32_t audio_buffer[1];

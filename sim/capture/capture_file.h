@@ -5,14 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
+
+#include "hw/file_handle.h"
 
 namespace sim {
 
-struct file_closer {
-    void operator()(FILE* f) const { fclose(f); }
-};
-using file_ptr = std::unique_ptr<FILE, file_closer>;
+using file_ptr = unique_file;
 
 // Flushes and closes; false with errno set when a write or the close failed.
 inline bool file_close_checked(file_ptr& f) {

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/file_handle.h"
 #include "audio/mp3f.h"
+#include "hw/file_handle.h"
 #include "tests/audio_play/play_rig.h"
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
-// Owner of an open stdio stream. The players' routines borrow the raw FILE*;
-// the owner closes it when the playback that opened it ends, on every path.
+// Owner of an open stdio stream, the one every part uses: the players'
+// routines borrow the raw FILE* and the owner closes it when the playback
+// that opened it ends, on every path; the virtual board's captures close
+// theirs the same way.
 
 #include <cstdio>
 #include <memory>
