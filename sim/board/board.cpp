@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "sim/board/board_parts.h"
+#include "sim/capture/record.h"
+#include "sim/view/live.h"
 
 namespace sim {
 
@@ -50,6 +52,18 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
         if (!b->video.frames_file) return refuse(FRAMES_FILE);
     }
     if (s.trace && !trace_open(b->trace, s.out, &b->capture_errors)) return refuse(TRACE_FILE);
+    if (!s.record.empty()) {
+        b->record =
+            record_open(s.record, s.fps, s.pace == board_pace::fast, &b->capture_errors, error);
+        if (!b->record) {
+            board_destroy(b);
+            return nullptr;
+        }
+    }
+    if (!live_open(*b, error)) {
+        board_destroy(b);
+        return nullptr;
+    }
     b->bus_ops = {op_read, op_write, op_stray, b};
     b->memdev_ops = {op_open, op_mmap, op_munmap, op_close, b};
     b->pause_ops = {op_pause, b};
@@ -79,6 +93,9 @@ void board_uninstall(virtual_board& b) {
 void board_destroy(virtual_board* b) {
     if (!b) return;
     board_uninstall(*b);
+    live_close(*b);
+    std::string ignored;
+    record_close(b->record, &ignored);
     clock_release(b->clock);
     memdev_release(b->memdev);
     sem_destroy(&b->wake);

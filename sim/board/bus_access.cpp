@@ -29,8 +29,10 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
                                                  const bus_target& t) {
     std::lock_guard lock(b.audio.mu);
     const uint32_t v = fifo_read(b.audio.fifo, t.word, clock_now(b.clock, tc), b.effects);
-    if (t.word == FIFO_STATUS && (v & FIFO_STATUS_FULL))
-        clock_wait_until(b.clock, tc, fifo_next_take_ns(b.audio.fifo));
+    if (t.word == FIFO_STATUS) {
+        b.audio.polled_full = (v & FIFO_STATUS_FULL) != 0;
+        if (b.audio.polled_full) clock_wait_until(b.clock, tc, fifo_next_take_ns(b.audio.fifo));
+    }
     return v;
 }
 
@@ -42,6 +44,10 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
         return;
     }
     std::lock_guard lock(b.audio.mu);
+    if (t.word == FIFO_RIGHT && b.audio.polled_full) [[unlikely]] {
+        b.audio.gave_up++;
+        b.audio.polled_full = false;
+    }
     fifo_write(b.audio.fifo, t.word, value, clock_now(b.clock, tc), b.effects);
 }
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "sim/board/board_parts.h"
+#include "sim/capture/record.h"
+#include "sim/view/live.h"
 
 namespace sim {
 
@@ -19,6 +21,12 @@ std::string hex32(uint32_t v) {
 }
 
 namespace {
+
+struct busy_guard {
+    virtual_board& b;
+    explicit busy_guard(virtual_board& board) : b(board) { b.capturing.fetch_add(1); }
+    ~busy_guard() { b.capturing.fetch_sub(1); }
+};
 
 // The stderr line of the error that ends a strict run, kept by the thread
 // that made it until its access is over.
@@ -31,7 +39,15 @@ void strict_stop(virtual_board& b, std::string line) {
 }
 
 void dac_play(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate) {
-    wav_write(static_cast<virtual_board*>(ctx)->audio.wav, pairs, n, rate);
+    auto* b = static_cast<virtual_board*>(ctx);
+    wav_write(b->audio.wav, pairs, n, rate);
+    // The FIFO's next tick is the time of the first of these pairs.
+    if (b->record) [[unlikely]] {
+        const busy_guard busy(*b);
+        record_sound(*b->record, pairs, n, rate, b->audio.fifo.next_tick_ns);
+    }
+    if (b->live) [[unlikely]]
+        live_sound(*b->live, pairs, n, rate);
 }
 
 void dac_underrun(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent, uint32_t rate) {
@@ -39,6 +55,7 @@ void dac_underrun(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silen
     event_underrun(b->events, start_ns, length_ns);
     // The listener hears the gap: the WAV keeps it as silence.
     wav_silence(b->audio.wav, silent, rate);
+    if (b->record) record_silence(*b->record, silent, rate, start_ns);
 }
 
 void fifo_cleared(void* ctx, int64_t now) {
@@ -102,13 +119,17 @@ void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
 // A select right after go picks the start frame; later ones show a picture.
 void frame_selected(void* ctx, bool start_frame, int64_t t_ns) {
     auto& b = *static_cast<virtual_board*>(ctx);
+    const busy_guard busy(b);
     video_side& v = b.video;
     const std::span<const uint8_t> memory = memdev_axi_memory(b.memdev);
     const frame_view view = frame_reader_scan(v.fr, memory);
     const uint32_t crc = view.pixels ? uint32_t(crc32_z(0, view.pixels, view.bytes())) : 0;
     event_frame(b.events, t_ns, start_frame, frame_reader_active(v.fr), crc,
                 mixer_layer_x(v.mix, 2), mixer_layer_y(v.mix, 2));
-    if (!start_frame) capture_picture(b, view, t_ns);
+    if (!start_frame) {
+        capture_picture(b, view, t_ns);
+        if (b.record) record_picture(*b.record, v.mix, view, t_ns);
+    }
 }
 
 void update_dac(virtual_board& b, int64_t now) {

@@ -8,7 +8,9 @@
 #include <mutex>
 
 #include "sim/board/board_parts.h"
+#include "sim/capture/record.h"
 #include "sim/capture/summary.h"
+#include "sim/view/live.h"
 
 namespace sim {
 
@@ -22,6 +24,8 @@ std::string end_name(run_end end) {
             return "stop";
         case run_end::signal:
             return "signal";
+        case run_end::window:
+            return "window";
     }
     return "program";
 }
@@ -88,9 +92,10 @@ run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_
 void print_end_line(virtual_board& b, const run_summary& s, int program_status) {
     if (b.settings.quiet) return;
     const std::string why =
-        s.end == "program" ? "the program ended (status " + std::to_string(program_status) + ")"
-        : s.end == "stop"  ? "stopped"
-                           : "ended by " + s.signal;
+        s.end == "program"  ? "the program ended (status " + std::to_string(program_status) + ")"
+        : s.end == "stop"   ? "stopped"
+        : s.end == "window" ? "ended from the window"
+                            : "ended by " + s.signal;
     const size_t failed = capture_error_list(b.capture_errors).size();
     const std::string incomplete =
         failed == 0 ? "" : " (" + std::to_string(failed) + " could not be written)";
@@ -108,12 +113,17 @@ void print_end_line(virtual_board& b, const run_summary& s, int program_status) 
 
 bool board_finish(virtual_board& b, run_end end, int exit_status) {
     if (b.finishing.exchange(true)) return false;
+    // The live view reads the models under their locks: it stops first.
+    live_stop(b);
     std::lock_guard beat_lock(b.beat_mu);
     std::lock_guard video_lock(b.video.mu);
     std::lock_guard audio_lock(b.audio.mu);
     const int64_t t_end = end_time(b, end);
     finish_audio(b, end, t_end);
     finish_video(b);
+    std::string record_error;
+    record_close(b.record, &record_error);
+    b.record = nullptr;
     trace_close(b.trace);
     events_close(b.events);
     const run_summary s = summarise(b, end, exit_status, t_end);

@@ -77,15 +77,23 @@ void wait_a_little(virtual_board& b) {
 
 void watch(virtual_board* b) {
     idle_watch idle;
+    uint64_t pauses = 0;
     for (;;) {
         wait_a_little(*b);
         if (b->finishing.load()) return;
         if (b->signal_number.load() != 0) end_process(*b, run_end::signal);
         board_beat(*b);
+        if (b->window_closed.load()) end_process(*b, run_end::window);
         if (b->clock.stop_ns == 0) continue;
         if (b->clock.pace == board_pace::realtime) {
-            if (monotonic_ns() - b->clock.wall_origin_ns >= b->clock.stop_ns)
-                end_process(*b, run_end::stop);
+            if (clock_latest(b->clock) >= b->clock.stop_ns) end_process(*b, run_end::stop);
+            continue;
+        }
+        // Threads held by a pause or at work inside the board are not idle:
+        // their watch starts afresh.
+        if (b->clock.paused.load() || b->clock.pauses.load() != pauses || b->capturing.load() > 0) {
+            pauses = b->clock.pauses.load();
+            idle.threads.clear();
         } else if (fast_run_over(b->clock, idle, monotonic_ns())) {
             end_process(*b, run_end::stop);
         }

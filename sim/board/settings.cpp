@@ -71,6 +71,18 @@ bool parse_fault(std::string_view name, board_faults* f) {
     return false;
 }
 
+// WIDTHxHEIGHT of the live window.
+bool parse_size(std::string_view s, board_settings* out) {
+    const size_t x = s.find('x');
+    uint64_t w = 0, h = 0;
+    if (x == std::string_view::npos || !parse_uint(s.substr(0, x), 64, 7680, &w) ||
+        !parse_uint(s.substr(x + 1), 36, 4320, &h))
+        return false;
+    out->view_width = int(w);
+    out->view_height = int(h);
+    return true;
+}
+
 std::string quoted(std::string_view s) {
     std::string q(1, '\'');
     q.append(s);
@@ -121,6 +133,24 @@ std::string apply(std::string_view item, board_settings* s) {
     } else if (key == "fps") {
         if (!parse_uint(value, 1, 1000, &n)) return bad + " (1 to 1000 pictures a second)";
         s->fps = uint32_t(n);
+    } else if (key == "view") {
+        if (value == "none") {
+            s->view = live_choice::off;
+        } else if (value == "window") {
+            s->view = live_choice::on;
+        } else if (value.starts_with("window:") && parse_size(value.substr(7), s)) {
+            s->view = live_choice::on;
+        } else {
+            return bad + " (window, window:WIDTHxHEIGHT or none)";
+        }
+    } else if (key == "sound") {
+        bool on = false;
+        if (!parse_flag(value, &on)) return bad + " (0 or 1)";
+        s->sound = on ? live_choice::on : live_choice::off;
+    } else if (key == "record") {
+        if (!value.ends_with(".mkv") && !value.ends_with(".mp4"))
+            return bad + " (a file name ending in .mkv or .mp4)";
+        s->record = std::string(value);
     } else if (key == "fault") {
         for (std::string_view name : split(value, '+')) {
             if (!parse_fault(name, &s->fault))
@@ -139,7 +169,8 @@ std::string apply(std::string_view item, board_settings* s) {
 }  // namespace
 
 std::string_view board_setting_keys() {
-    return "out, pace, bus_ns, stop, snap, frames, trace, fault, depth, fps, strict, quiet";
+    return "out, pace, bus_ns, stop, snap, frames, trace, fault, depth, fps, strict, quiet, view, "
+           "sound, record";
 }
 
 board_choice parse_board_choice(const char* value, bool arm_build) {

@@ -14,6 +14,13 @@
 //   quiet=1          no start and end lines on standard error
 //   fault=A+B...     open, mmap, axi-mmap, munmap, thread, i2c-nack,
 //                    i2c-nack@N, i2c-nack-once@N, i2c-busy, fifo-full
+//   view=window[:WxH] the mixer output live in a window (default 960x540)
+//   view=none        no window
+//   sound=1|0        the DAC stream on the host's sound device, or not
+//                    (view and sound default to on in pace=realtime when a
+//                    display or a sound device is there, off in pace=fast)
+//   record=FILE      the mixer output and the DAC sound as a video file:
+//                    .mkv FFV1 + FLAC (lossless), .mp4 H.264 + AAC
 
 #include <cstdint>
 #include <string>
@@ -22,6 +29,10 @@
 #include "sim/models/faults.h"
 
 namespace sim {
+
+// A live part of the board (window, sound): on when asked, or by default
+// when the pace and the host allow it.
+enum class live_choice { automatic, off, on };
 
 struct board_settings {
     std::string out = "board-out";
@@ -36,6 +47,10 @@ struct board_settings {
     bool strict = false;        // the first bus or guest error ends the run
     bool quiet = false;         // no start and end lines on standard error
     board_faults fault;
+    live_choice view = live_choice::automatic;
+    int view_width = 960, view_height = 540;
+    live_choice sound = live_choice::automatic;
+    std::string record;  // empty: no recording
 };
 
 // What FLOAT_BOARD asks for.

@@ -20,6 +20,11 @@ constexpr std::array kSettings{
     help_line{"strict=1", "a bus error aborts the run"},
     help_line{"quiet=1", "no start and end lines on standard error"},
     help_line{"fault=A+B...", "parts of the board that fail, from the faults below"},
+    help_line{"view=window", "the mixer output live in a window; window:WxH sizes it (960x540)"},
+    help_line{"view=none", "no window (pace=realtime opens one when a display is there)"},
+    help_line{"sound=1", "the DAC stream on the sound device (realtime default when one is)"},
+    help_line{"sound=0", "no sound"},
+    help_line{"record=FILE", "output and sound as .mkv (FFV1+FLAC, lossless) or .mp4 (H.264+AAC)"},
 };
 
 constexpr std::array kFaults{

@@ -32,7 +32,10 @@
 
 namespace sim {
 
-enum class run_end { program, stop, signal };
+enum class run_end { program, stop, signal, window };
+
+struct live_view;
+struct recorder;
 
 // Mixer and frame reader: the video thread's blocks.
 struct video_side {
@@ -55,6 +58,10 @@ struct audio_side {
     i2c_bus bus;
     codec chip;
     wav_capture wav;
+    // Pushes made after polls that all found the FIFO full: the program's
+    // "audio chip error..." lines, for the status line.
+    bool polled_full = false;
+    uint64_t gave_up = 0;
 };
 
 struct virtual_board {
@@ -74,6 +81,11 @@ struct virtual_board {
     std::atomic<uint64_t> guest_errors{0};
     // Where every model's effects go: the captures, the DAC and the clock.
     model_effects effects{};
+    // Threads at work inside the board for long (a snapshot, a wait for the
+    // recorder): busy, not idle, whatever their touches say.
+    std::atomic<int> capturing{0};
+    live_view* live = nullptr;   // window, sound, status line
+    recorder* record = nullptr;  // record=FILE
 
     // The beat that keeps the captures readable after a hard kill; the end
     // of the run waits for a beat under way.
@@ -83,8 +95,9 @@ struct virtual_board {
 
     std::atomic<bool> finishing{false};
     std::atomic<bool> finished{false};
-    std::atomic<int> signal_number{0};  // the SIGINT or SIGTERM that ends the run
-    int exit_status = 0;                // the process's status, once finished
+    std::atomic<int> signal_number{0};       // the SIGINT or SIGTERM that ends the run
+    int exit_status = 0;                     // the process's status, once finished
+    std::atomic<bool> window_closed{false};  // q, Esc or the window's close button
 
     hw_bus_ops bus_ops{};
     hw_memdev_ops memdev_ops{};

@@ -47,9 +47,17 @@ thread_clock& register_self(board_clock& c) {
     return *raw;
 }
 
-void sleep_until_wall(int64_t wall_ns) {
-    timespec ts{time_t(wall_ns / 1000000000), long(wall_ns % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+// Realtime pace: sleeps until board time reaches `board_ns`; a pause on
+// the way holds the sleeper until board time goes on again.
+void sleep_until_board(board_clock& c, int64_t board_ns) {
+    for (;;) {
+        clock_wait_paused(c);
+        const int64_t wall_ns =
+            c.wall_origin_ns + c.paused_wall_ns.load(std::memory_order_acquire) + board_ns;
+        timespec ts{time_t(wall_ns / 1000000000), long(wall_ns % 1000000000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+        }
+        if (!c.paused.load(std::memory_order_acquire) && clock_realtime_now(c) >= board_ns) return;
     }
 }
 
@@ -104,7 +112,7 @@ thread_clock& clock_self_lookup(board_clock& c) {
 }
 
 int64_t clock_latest(board_clock& c) {
-    if (c.pace == board_pace::realtime) return monotonic_ns() - c.wall_origin_ns;
+    if (c.pace == board_pace::realtime) return clock_realtime_now(c);
     int64_t latest = 0;
     std::lock_guard lock(c.mu);
     for (const auto& t : c.threads)
@@ -125,16 +133,18 @@ void clock_spin_ns(int64_t ns) {
 }
 
 void clock_pause(board_clock& c, thread_clock& t, unsigned usec) {
+    clock_wait_paused(c);
     touch(t);
     if (c.pace == board_pace::fast) {
         check_stop(c, t);
         advance(t, int64_t(usec) * 1000);
         return;
     }
-    usleep(usec);
+    sleep_until_board(c, clock_realtime_now(c) + int64_t(usec) * 1000);
 }
 
 int64_t clock_picture(board_clock& c, thread_clock& t) {
+    clock_wait_paused(c);
     const int64_t now = clock_now(c, t);
     const int64_t slot_ns =
         t.last_picture_ns == INT64_MIN ? now : std::max(now, t.last_picture_ns + c.picture_ns);
@@ -143,7 +153,7 @@ int64_t clock_picture(board_clock& c, thread_clock& t) {
         t.now_ns.store(slot_ns, std::memory_order_relaxed);
         check_stop(c, t);
     } else if (slot_ns > now) {
-        sleep_until_wall(c.wall_origin_ns + slot_ns);
+        sleep_until_board(c, slot_ns);
     }
     return slot_ns;
 }
@@ -162,6 +172,32 @@ void clock_set_joining(board_clock& c, bool joining) {
     t.state.store(joining ? thread_state::joining : thread_state::running,
                   std::memory_order_release);
     if (joining && c.wake) sem_post(c.wake);
+}
+
+void clock_set_paused(board_clock& c, bool paused) {
+    std::lock_guard lock(c.pause_mu);
+    if (paused == c.paused.load(std::memory_order_relaxed)) return;
+    const int64_t wall = monotonic_ns();
+    if (paused) {
+        c.pause_began_ns.store(wall, std::memory_order_relaxed);
+        c.paused_at_ns.store(wall - c.wall_origin_ns - c.paused_wall_ns.load(),
+                             std::memory_order_relaxed);
+        c.pauses.fetch_add(1, std::memory_order_relaxed);
+        c.paused.store(true, std::memory_order_release);
+    } else {
+        // The time paused is added before board time goes on, so that no
+        // reader sees it jump.
+        c.paused_wall_ns.fetch_add(wall - c.pause_began_ns.load(std::memory_order_relaxed),
+                                   std::memory_order_release);
+        c.paused.store(false, std::memory_order_release);
+        c.pause_cv.notify_all();
+    }
+}
+
+void clock_wait_paused(board_clock& c) {
+    if (!c.paused.load(std::memory_order_acquire)) return;
+    std::unique_lock lock(c.pause_mu);
+    c.pause_cv.wait(lock, [&] { return !c.paused.load(std::memory_order_acquire); });
 }
 
 void clock_hold_forever() {

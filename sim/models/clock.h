@@ -12,6 +12,7 @@
 // stop time is held there for good.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,16 @@ struct board_clock {
     // Threads created but not yet registered: a run cannot be over while
     // one of them has still to start.
     std::atomic<int> starting{0};
+
+    // Paused board time (the live window's space key): every thread that
+    // touches the board waits, and realtime board time stands still.
+    std::atomic<bool> paused{false};
+    std::atomic<int64_t> paused_wall_ns{0};  // wall time spent paused so far
+    std::atomic<int64_t> pause_began_ns{0};  // CLOCK_MONOTONIC when the pause began
+    std::atomic<int64_t> paused_at_ns{0};    // realtime board time while paused
+    std::atomic<uint64_t> pauses{0};         // pauses begun, for watchers of idleness
+    std::mutex pause_mu;
+    std::condition_variable pause_cv;
 };
 
 int64_t monotonic_ns();
@@ -86,6 +97,11 @@ int64_t clock_creator_time(board_clock& c);
 void clock_inherit(int64_t start_ns);
 void clock_set_joining(board_clock& c, bool joining);
 
+// Pauses or resumes board time.
+void clock_set_paused(board_clock& c, bool paused);
+// Holds the calling thread while board time is paused.
+void clock_wait_paused(board_clock& c);
+
 // Never returns: the thread waits for the end of the run.
 [[noreturn]] void clock_hold_forever();
 
@@ -113,12 +129,21 @@ inline thread_clock& clock_self(board_clock& c) {
 // Realtime pace: the access's cost in busy waiting.
 void clock_spin_ns(int64_t ns);
 
+// Realtime board time: wall time since the start, less the time paused.
+inline int64_t clock_realtime_now(const board_clock& c) {
+    if (c.paused.load(std::memory_order_acquire)) [[unlikely]]
+        return c.paused_at_ns.load(std::memory_order_relaxed);
+    return monotonic_ns() - c.wall_origin_ns - c.paused_wall_ns.load(std::memory_order_relaxed);
+}
+
 inline int64_t clock_now(const board_clock& c, const thread_clock& t) {
     if (c.pace == board_pace::fast) return t.now_ns.load(std::memory_order_relaxed);
-    return monotonic_ns() - c.wall_origin_ns;
+    return clock_realtime_now(c);
 }
 
 inline void clock_access(board_clock& c, thread_clock& t, bool costs) {
+    if (c.paused.load(std::memory_order_relaxed)) [[unlikely]]
+        clock_wait_paused(c);
     t.touches.store(t.touches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (c.pace == board_pace::fast) {
         const int64_t now = t.now_ns.load(std::memory_order_relaxed);

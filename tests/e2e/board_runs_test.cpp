@@ -88,9 +88,9 @@ TEST(BoardRuns, ARunEndedByTheProgramKeepsItsStatus) {
 TEST(BoardRuns, SigtermEndsTheRunWithValidCaptures) {
     const std::string out = make_temp_dir("term");
     std::string text;
-    const int status =
-        run_and_signal({FLOATSHOW_PATH}, "FLOAT_BOARD=virtual,pace=realtime,quiet=1,out=" + out,
-                       demo_media_dir(), "[FRAME 0]", SIGTERM, &text);
+    const int status = run_and_signal(
+        {FLOATSHOW_PATH}, "FLOAT_BOARD=virtual,pace=realtime,quiet=1,view=none,sound=0,out=" + out,
+        demo_media_dir(), "[FRAME 0]", SIGTERM, &text);
     EXPECT_EQ(status, 143) << "128 + SIGTERM, as shell tools end";
     const json_object summary = read_summary(out);
     EXPECT_EQ(summary["end"], "signal");

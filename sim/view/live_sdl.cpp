@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The live thread: the only thread that calls SDL. It opens the window and
+// the sound device, then handles the window's events, draws the board's
+// output when it changes and keeps the sound device at the DAC's rate.
+
+#include <SDL2/SDL.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "sim/board/virtual_board.h"
+#include "sim/view/live_parts.h"
+#include "sim/view/sound.h"
+#include "sim/view/window.h"
+
+namespace sim {
+
+struct live_sdl {
+    virtual_board* b = nullptr;
+    live_request req;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    bool view = false, sound_on = false;
+    live_window window;
+    sound_out sound;
+};
+
+namespace {
+
+constexpr int kTickMs = 10;
+
+live_result start(live_sdl& s) {
+    live_result r;
+    r.sdl = &s;
+    // The board handles SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A window where a person can see it: not SDL's last resort, an
+    // offscreen one.
+    if (!getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (s.req.view) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            r.view_why = std::string("no display: ") + SDL_GetError();
+        else
+            r.view = window_open(s.window, s.req.width, s.req.height, &r.view_why);
+    }
+    if (s.req.sound) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            r.sound_why = std::string("no sound: ") + SDL_GetError();
+        } else {
+            // Opened at the rate the codec has now; the DAC's first pairs
+            // tell the rate it plays at.
+            uint32_t rate;
+            {
+                std::lock_guard lock(s.b->audio.mu);
+                rate = codec_dac_rate(s.b->audio.chip).hz;
+            }
+            r.sound = sound_open(s.sound, rate, &r.sound_why);
+        }
+    }
+    s.view = r.view;
+    s.sound_on = r.sound;
+    return r;
+}
+
+void run(live_sdl* s, std::promise<live_result>* started) {
+    pthread_setname_np(pthread_self(), "board-view");
+    const live_result r = start(*s);
+    started->set_value(r);
+    if (!r.view && !r.sound) {
+        SDL_Quit();
+        return;
+    }
+    while (!s->stopping.load()) {
+        if (s->view) {
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, kTickMs)) {
+                window_event(s->window, *s->b, e);
+                while (SDL_PollEvent(&e)) window_event(s->window, *s->b, e);
+            }
+            window_update(s->window, *s->b);
+        } else {
+            SDL_Delay(kTickMs);
+        }
+        if (s->sound_on) sound_follow(s->sound);
+    }
+    window_close(s->window);
+    sound_close(s->sound);
+    SDL_Quit();
+}
+
+}  // namespace
+
+live_result live_sdl_open(virtual_board& b, const live_request& req) {
+    auto* s = new live_sdl;
+    s->b = &b;
+    s->req = req;
+    std::promise<live_result> started;
+    std::future<live_result> result = started.get_future();
+    s->thread = std::thread(run, s, &started);
+    live_result r = result.get();
+    if (!r.view && !r.sound) {
+        s->thread.join();
+        delete s;
+        r.sdl = nullptr;
+    }
+    return r;
+}
+
+void live_sdl_stop(live_sdl* s) {
+    if (!s || !s->thread.joinable()) return;
+    s->stopping.store(true);
+    s->thread.join();
+}
+
+void live_sdl_free(live_sdl* s) {
+    live_sdl_stop(s);
+    delete s;
+}
+
+void live_sdl_sound(live_sdl* s, const sample_pair* pairs, size_t n, uint32_t rate) {
+    sound_push(s->sound, pairs, n, rate);
+}
+
+}  // namespace sim

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The live window: the mixer's whole 1920x1080 output, scaled to the window
+// with its aspect kept, drawn from the mixer's registers and the frame the
+// reader scans. Keys: q or Esc end the run, space pauses and resumes board
+// time, s writes a snapshot, f toggles full screen.
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "sim/view/board_picture.h"
+
+namespace sim {
+
+struct virtual_board;
+
+struct live_window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* layer = nullptr;  // layer 2's frame
+    int layer_width = 0, layer_height = 0;
+    board_picture shown;  // what the window shows now
+    int64_t drawn_wall_ns = 0;
+    int64_t streams_wall_ns = 0;
+    std::string streams;  // the media files the program has open
+    std::string out_dir;  // the capture folder, with a final slash
+    std::string title;
+    unsigned snapshots = 0;
+    bool full_screen = false;
+};
+
+bool window_open(live_window& w, int width, int height, std::string* why);
+void window_close(live_window& w);
+void window_event(live_window& w, virtual_board& b, const SDL_Event& e);
+// Draws the board's output again when it changed (at most once per
+// call; a picture that came and went in between is simply not shown).
+void window_update(live_window& w, virtual_board& b);
+
+}  // namespace sim

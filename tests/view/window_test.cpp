@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The live window under Xvfb: what the X screen shows of it is the board's
+// output, its keys pause board time and end the run.
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "live_support.h"
+
+using namespace live_test;
+
+namespace {
+
+// PSNR of two pictures by ImageMagick ("inf" for equal ones).
+double psnr(const std::string& a, const std::string& b) {
+    const proc_result r =
+        run_program({"/usr/bin/env", "compare", "-metric", "PSNR", a, b, "null:"}, {});
+    if (r.err.rfind("inf", 0) == 0) return INFINITY;
+    return std::atof(r.err.c_str());
+}
+
+}  // namespace
+
+TEST(LiveWindow, ShowsTheMixerOutputAndEndsOnEscape) {
+    xvfb x;
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start: " << read_file(x.log);
+    const scratch folder("window");
+    const std::string& out = folder.dir;
+    // A snapshot of every picture, so that whichever one the window shows
+    // when the board is paused has its own.
+    background run(
+        {FLOATSHOW_PATH},
+        {"DISPLAY=" + x.display,
+         "FLOAT_BOARD=virtual,pace=fast,quiet=1,view=window,sound=0,snap=1,stop=60,out=" + out},
+        demo_media_dir(), out);
+    const std::string w = find_window(x.display, run.pid);
+    ASSERT_FALSE(w.empty()) << x.display << ": " << read_file(run.err_path);
+    usleep(800000);  // a few pictures in
+    ASSERT_TRUE(set_paused(x.display, w, true));
+    // The window has drawn what the paused board shows once its title says
+    // paused and stays the same.
+    std::string title, before;
+    for (int i = 0; i < 100 && (title.find("(paused)") == std::string::npos || title != before);
+         ++i) {
+        before = title;
+        usleep(300000);
+        title = window_title(x.display, w);
+    }
+    const std::string geometry =
+        x_tool(x.display, {"/usr/bin/xdotool", "getwindowgeometry", "--shell", w}).out;
+    const std::string screen = out + "/screen.png";
+    const proc_result grab = run_program(
+        {"/bin/sh", "-c", "xwd -root -silent | convert xwd:- " + screen}, {"DISPLAY=" + x.display});
+    ASSERT_EQ(grab.status, 0) << grab.err;
+    EXPECT_EQ(window_title(x.display, w), title) << "board time moved while paused";
+
+    // The picture the title names, as its snapshot shows it, scaled to the
+    // window; against the window's part of the screen.
+    ASSERT_NE(title.find("(paused)"), std::string::npos) << title;
+    const long picture = long(number_after(title, "picture "));
+    ASSERT_GT(picture, 0) << title;
+    const int left = int(number_after(geometry, "X=")), top = int(number_after(geometry, "Y="));
+    EXPECT_EQ(number_after(geometry, "WIDTH="), 960);
+    EXPECT_EQ(number_after(geometry, "HEIGHT="), 540);
+    char snap[32];
+    snprintf(snap, sizeof snap, "/snap/%06ld.png", picture);
+    const proc_result crop =
+        run_program({"/usr/bin/env", "convert", screen, "-crop",
+                     "960x540+" + std::to_string(left) + "+" + std::to_string(top), "+repage",
+                     out + "/window.png"},
+                    {});
+    ASSERT_EQ(crop.status, 0) << crop.err;
+    const proc_result scale = run_program(
+        {"/usr/bin/env", "convert", out + snap, "-scale", "960x540", out + "/expected.png"}, {});
+    ASSERT_EQ(scale.status, 0) << scale.err;
+    EXPECT_GE(psnr(out + "/window.png", out + "/expected.png"), 30.0) << title;
+    // A neighbour in time is a different picture: the match is not loose.
+    snprintf(snap, sizeof snap, "/snap/%06ld.png", picture > 3 ? picture - 3 : picture + 3);
+    run_program({"/usr/bin/env", "convert", out + snap, "-scale", "960x540", out + "/other.png"},
+                {});
+    EXPECT_LT(psnr(out + "/window.png", out + "/other.png"),
+              psnr(out + "/window.png", out + "/expected.png"));
+
+    press(x.display, w, "Escape");
+    EXPECT_EQ(run.wait(60), 0) << read_file(run.err_path);
+    const json_object summary = read_summary(out);
+    EXPECT_EQ(summary["end"], "window");
+    EXPECT_EQ(summary["pictures_shown"], picture) << "paused until the end";
+}
+
+TEST(LiveWindow, PauseHoldsBoardTimeAndTheDac) {
+    xvfb x;
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start: " << read_file(x.log);
+    const scratch folder("pause");
+    const std::string& out = folder.dir;
+    const double started = now_s();
+    background run({FLOATSHOW_PATH},
+                   {"DISPLAY=" + x.display,
+                    "FLOAT_BOARD=virtual,pace=realtime,quiet=1,view=window,sound=0,snap=0,stop=3,"
+                    "out=" +
+                        out},
+                   demo_media_dir(), out);
+    const std::string w = find_window(x.display, run.pid);
+    ASSERT_FALSE(w.empty()) << x.display << ": " << read_file(run.err_path);
+    usleep(1200000);  // into the sound
+    ASSERT_TRUE(set_paused(x.display, w, true));
+    usleep(300000);
+    const double paused_at = number_after(window_title(x.display, w), "board ");
+    usleep(1000000);
+    const double still_at = number_after(window_title(x.display, w), "board ");
+    ASSERT_TRUE(set_paused(x.display, w, false));
+    EXPECT_EQ(run.wait(60), 0) << read_file(run.err_path);
+    EXPECT_GT(paused_at, 0);
+    EXPECT_EQ(paused_at, still_at) << "board time moved during a second of pause";
+    EXPECT_GE(now_s() - started, 3 + 1.2) << "the pause did not count towards stop=3";
+
+    const json_object summary = read_summary(out);
+    EXPECT_EQ(summary["end"], "stop");
+    EXPECT_EQ(summary["overruns"], 0) << summary << "\n" << read_file(out + "/stdout.txt");
+    // Had the DAC gone on through the pause, the FIFO would have run dry
+    // for the second of it. (A loaded machine may cause short dry spells of
+    // its own.)
+    const csv_table events = read_events(out);
+    for (const csv_row& u : events_of(events, "underrun"))
+        EXPECT_LT(std::stol(u["length_us"]), 300000)
+            << "a dry spell of " << u["length_us"] << " us at " << u["t_us"];
+    // Frame selects keep their picture period across the pause.
+    const std::vector<csv_row> frames = events_of(events, "frame");
+    ASSERT_GT(frames.size(), 10u);
+    long widest = 0;
+    for (size_t i = 1; i < frames.size(); ++i)
+        widest = std::max(widest, std::stol(frames[i]["t_us"]) - std::stol(frames[i - 1]["t_us"]));
+    EXPECT_LT(widest, 300000) << "a gap in board time between two pictures (us)";
+}
