@@ -17,7 +17,7 @@ constexpr std::array kSettings{
     help_line{"bus_ns=N", "cost of one register access in ns (default 200)"},
     help_line{"depth=N", "sample FIFO depth in pairs (default 256)"},
     help_line{"fps=N", "the board's picture rate, frame selects a second (default 25)"},
-    help_line{"strict=1", "a bus error aborts the run"},
+    help_line{"strict=1", "the first bus or guest error ends the run with status 1"},
     help_line{"quiet=1", "no start and end lines on standard error"},
     help_line{"fault=A+B...", "parts of the board that fail, from the faults below"},
     help_line{"view=window", "the mixer output live in a window; window:WxH sizes it (960x540)"},
