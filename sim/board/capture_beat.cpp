@@ -33,13 +33,23 @@ int64_t settled_before(virtual_board& b) {
     if (c.starting.load(std::memory_order_acquire) > 0) return INT64_MIN;
     std::lock_guard lock(c.mu);
     if (c.threads.empty()) return INT64_MIN;
+    int64_t running = INT64_MAX;  // the earliest clock of a running thread
+    int64_t latest = INT64_MIN;   // the latest clock of any thread
+    bool joining = false;
     for (const auto& t : c.threads) {
         const thread_state state = t->state.load(std::memory_order_acquire);
+        const int64_t now = t->now_ns.load(std::memory_order_relaxed);
+        latest = std::max(latest, now);
         // Held at the stop time or gone: it adds nothing more. A thread in
-        // pthread_join carries on from its own time afterwards.
-        if (state == thread_state::exited || state == thread_state::at_stop) continue;
-        settled = std::min(settled, t->now_ns.load(std::memory_order_relaxed));
+        // pthread_join carries on from at least the join floor afterwards.
+        if (state == thread_state::joining) joining = true;
+        if (state == thread_state::running) running = std::min(running, now);
     }
+    if (!joining) return std::min(settled, running);
+    // Whatever a joining thread adds later comes at or after the floor,
+    // which never passes a time some thread has reached.
+    settled = std::min({settled, running, latest});
+    c.join_floor_ns = std::max(c.join_floor_ns, settled);
     return settled;
 }
 

@@ -169,6 +169,13 @@ void clock_inherit(int64_t start_ns) {
 
 void clock_set_joining(board_clock& c, bool joining) {
     thread_clock& t = clock_self(c);
+    if (!joining && c.pace == board_pace::fast) {
+        std::lock_guard lock(c.mu);
+        t.now_ns.store(std::max(t.now_ns.load(std::memory_order_relaxed), c.join_floor_ns),
+                       std::memory_order_relaxed);
+        t.state.store(thread_state::running, std::memory_order_release);
+        return;
+    }
     t.state.store(joining ? thread_state::joining : thread_state::running,
                   std::memory_order_release);
     if (joining && c.wake) sem_post(c.wake);

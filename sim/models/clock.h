@@ -42,8 +42,13 @@ struct board_clock {
     uint64_t generation = 0;     // tells one board's clocks from an earlier one's
     sem_t* wake = nullptr;       // posted when a thread stops or exits
 
-    std::mutex mu;  // guards `threads`
+    std::mutex mu;  // guards `threads` and `join_floor_ns`
     std::vector<std::unique_ptr<thread_clock>> threads;
+    // Fast pace: a thread in pthread_join adds nothing until the thread it
+    // waits for has ended, so the captures' beat does not wait for it; it
+    // carries on from at least the latest time the beat has settled, the
+    // time it would have waited until anyway.
+    int64_t join_floor_ns = INT64_MIN;
     // Threads created but not yet registered: a run cannot be over while
     // one of them has still to start.
     std::atomic<int> starting{0};
