@@ -1,8 +1,9 @@
 #pragma once
 // When a fast-paced run with a stop time is over: every thread that touches
 // the board has reached the stop time, has ended, waits in pthread_join, or
-// has not touched the board for a second of wall time (it produces nothing
-// more, so ending the run then loses nothing and keeps runs identical).
+// has not touched the board for a second of wall time while blocked (it
+// produces nothing more, so ending the run then loses nothing and keeps runs
+// identical).
 
 #include <cstdint>
 #include <vector>
@@ -23,5 +24,9 @@ struct idle_watch {
 };
 
 bool fast_run_over(board_clock& c, idle_watch& w, int64_t wall_now_ns);
+
+// Whether thread `tid` of this process is blocked (sleeping or stopped), as
+// opposed to running or waiting for a core; a thread that is gone is.
+bool thread_blocked(int tid);
 
 }  // namespace sim

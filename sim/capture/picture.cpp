@@ -176,7 +176,9 @@ void contact_add(contact_thumbs& c, snapshot&& s) {
     if (c.kept.size() < CONTACT_MAX) return;
     // Full: keep the snapshots taken at multiples of twice the stride.
     size_t n = 0;
-    for (size_t i = 0; i < c.kept.size(); i += 2) c.kept[n++] = std::move(c.kept[i]);
+    // (The first stays where it is: a vector moved onto itself is emptied.)
+    for (size_t i = 2; i < c.kept.size(); i += 2) c.kept[++n] = std::move(c.kept[i]);
+    ++n;
     c.kept.resize(n);
     c.stride *= 2;
 }

@@ -35,6 +35,7 @@ thread_local clock_slot slot;
 thread_clock& register_self(board_clock& c) {
     auto t = std::make_unique<thread_clock>();
     t->now_ns.store(slot.inherited ? slot.inherited_ns : 0, std::memory_order_relaxed);
+    t->tid = int(gettid());
     thread_clock* raw = t.get();
     {
         std::lock_guard lock(c.mu);

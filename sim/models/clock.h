@@ -31,6 +31,9 @@ struct thread_clock {
     std::atomic<uint64_t> touches{0};  // register accesses and pauses, for idle detection
     std::atomic<thread_state> state{thread_state::running};
     int64_t last_picture_ns = INT64_MIN;  // the picture slot of the last frame select
+    // The kernel's id of the thread: a thread that stopped touching the board
+    // is only taken as idle while it is blocked, not while it waits for a core.
+    int tid = 0;
 };
 
 struct board_clock {

@@ -222,8 +222,14 @@ TEST(ContactSheet, LongRunsKeepABoundedEvenSpreadOfSnapshots) {
     std::vector<uint64_t> made;  // thumbnails actually asked for
     for (uint64_t k = 0; k < 1000; ++k) {
         if (contact_wants_next(c)) made.push_back(k);
-        contact_add(c, {k, 0, {}, {}});
+        contact_add(c, {k, 0, rgb_image{2, 2, std::vector<uint8_t>(12, uint8_t(k))}, {}});
         ASSERT_LT(c.kept.size(), CONTACT_MAX);
+    }
+    // Thinning keeps every kept thumbnail whole.
+    for (const snapshot& s : c.kept) {
+        EXPECT_FALSE(s.packed.empty()) << s.picture;
+        EXPECT_EQ(contact_sheet({s}).width,
+                  contact_sheet({snapshot{0, 0, {2, 2, std::vector<uint8_t>(12)}, {}}}).width);
     }
     // Every kept snapshot is one step of the final stride from the last,
     // starting with the run's first.

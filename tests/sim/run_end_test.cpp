@@ -1,0 +1,72 @@
+// When a fast-paced run is over: a thread that stopped touching the board
+// ends it only while blocked, never while it merely waits for a core.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "sim/board/run_end.h"
+
+using namespace sim;
+
+namespace {
+
+constexpr int64_t kLater = IDLE_WALL_NS + 1;
+
+// A board clock with one thread at the stop time and one given thread.
+struct two_threads {
+    board_clock c;
+    explicit two_threads(int other_tid) {
+        auto stopped = std::make_unique<thread_clock>();
+        stopped->state.store(thread_state::at_stop);
+        stopped->tid = int(gettid());
+        auto other = std::make_unique<thread_clock>();
+        other->tid = other_tid;
+        c.threads.push_back(std::move(stopped));
+        c.threads.push_back(std::move(other));
+    }
+};
+
+}  // namespace
+
+TEST(RunEnd, AQuietThreadEndsTheRunOnlyWhileBlocked) {
+    // Busy: this very thread, running while it asks.
+    {
+        two_threads b{int(gettid())};
+        idle_watch w;
+        EXPECT_FALSE(fast_run_over(b.c, w, 0));
+        EXPECT_FALSE(fast_run_over(b.c, w, kLater)) << "a running thread is not idle";
+        EXPECT_FALSE(thread_blocked(int(gettid())));
+    }
+    // Blocked: a thread waiting on a condition that never comes until told.
+    std::mutex mu;
+    std::condition_variable cv;
+    bool go = false;
+    std::atomic<int> tid{0};
+    std::thread sleeper([&] {
+        tid = int(gettid());
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return go; });
+    });
+    while (tid == 0) std::this_thread::yield();
+    for (int i = 0; i < 1000 && !thread_blocked(tid); ++i) usleep(1000);
+    {
+        two_threads b{tid};
+        idle_watch w;
+        EXPECT_FALSE(fast_run_over(b.c, w, 0)) << "not quiet for long enough yet";
+        EXPECT_TRUE(fast_run_over(b.c, w, kLater));
+    }
+    {
+        std::lock_guard lock(mu);
+        go = true;
+    }
+    cv.notify_one();
+    sleeper.join();
+    // Gone: blocked for good.
+    EXPECT_TRUE(thread_blocked(tid));
+}
