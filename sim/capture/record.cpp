@@ -2,6 +2,8 @@
 #include "sim/capture/record.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -285,8 +288,20 @@ void finish(recorder& r) {
     }
 }
 
-void run(recorder* r) {
+bool open_video(recorder& r, std::string* error);
+
+void run(recorder* r, std::promise<std::string>* opened) {
     pthread_setname_np(pthread_self(), "board-record");
+    // The recording yields to the program's threads, which hold board time
+    // in real time: this thread, and the encoder's threads started from it,
+    // run at a lower priority.
+    setpriority(PRIO_PROCESS, pid_t(gettid()), 10);
+    std::string error;
+    if (!open_video(*r, &error)) {
+        opened->set_value(error);
+        return;
+    }
+    opened->set_value({});
     for (;;) {
         std::unique_lock lock(r->mu);
         r->work.wait(lock,
@@ -352,7 +367,7 @@ bool open_video(recorder& r, std::string* error) {
         c->gop_size = int(r.fps) * 2;
         c->colorspace = AVCOL_SPC_SMPTE170M;
         c->color_range = AVCOL_RANGE_MPEG;
-        av_dict_set(&opts, "preset", "veryfast", 0);
+        av_dict_set(&opts, "preset", "ultrafast", 0);
         av_dict_set(&opts, "crf", "23", 0);
     }
     if (r.out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -417,10 +432,6 @@ recorder* record_open(const std::string& path, uint32_t fps, bool wait, capture_
         free_recorder(r);
         return nullptr;
     }
-    if (!open_video(*r, error)) {
-        free_recorder(r);
-        return nullptr;
-    }
     rc = avio_open(&r->out->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (rc < 0) {
         *error = "cannot write " + path + ": " + av_error(rc);
@@ -432,7 +443,16 @@ recorder* record_open(const std::string& path, uint32_t fps, bool wait, capture_
     picture_job first;
     mixer_reset(first.mix);
     r->pictures.push_back(std::move(first));
-    r->worker = std::thread(run, r);
+    std::promise<std::string> opened;
+    std::future<std::string> result = opened.get_future();
+    r->worker = std::thread(run, r, &opened);
+    *error = result.get();
+    if (!error->empty()) {
+        r->worker.join();
+        free_recorder(r);
+        unlink(path.c_str());
+        return nullptr;
+    }
     return r;
 }
 
