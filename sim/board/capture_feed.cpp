@@ -2,13 +2,12 @@
 // frame selects with their checksum and snapshots, codec writes, memory-device
 // refusals, bus and guest errors.
 
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "sim/board/board_parts.h"
+#include "sim/capture/checksum.h"
 #include "sim/capture/record.h"
 #include "sim/view/live.h"
 
@@ -99,21 +98,29 @@ void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
         capture_failed(b.capture_errors, FRAMES_FILE, errno);
         v.frames_file.reset();
     }
-    if (b.settings.snap == 0 || v.pictures % b.settings.snap != 0 || v.snaps_failed) return;
-    mixer_compose(v.mix, view, v.scratch);
+    if (b.settings.snap == 0 || v.pictures % b.settings.snap != 0) return;
+    // The worker composes and encodes; here only the picture is copied. With
+    // fast pacing a full queue is waited for (board time does not move
+    // meanwhile); in real time a snapshot the worker cannot take is dropped
+    // rather than holding up the program. After a file that could not be
+    // written no more are taken; the contact sheet shows those written.
+    snapshot_queue& q = v.snaps;
+    if (!q.on_failure)
+        q.on_failure = [&b](const std::string& name, int err) {
+            capture_failed(b.capture_errors, name, err);
+        };
+    snapshot_job job = snapshot_take_job(q);
     char name[32];
     snprintf(name, sizeof name, "snap/%06llu.png", static_cast<unsigned long long>(v.pictures));
-    if (!png_write(b.settings.out + "/" + name, v.scratch)) {
-        // No more snapshots; the contact sheet shows those written.
-        capture_failed(b.capture_errors, name, errno);
-        v.snaps_failed = true;
-        return;
-    }
-    ++v.snapshots;
-    if (contact_wants_next(v.contact))
-        contact_add(v.contact, {v.pictures, t_ns, shrink(v.scratch, THUMB_FACTOR), {}});
-    else
-        contact_add(v.contact, {});
+    job.name = name;
+    job.path = b.settings.out + "/" + name;
+    job.picture = v.pictures;
+    job.t_ns = t_ns;
+    job.mix = v.mix;
+    job.width = view.pixels ? view.width : 0;
+    job.height = view.pixels ? view.height : 0;
+    job.pixels.assign(view.pixels, view.pixels + (view.pixels ? view.bytes() : 0));
+    snapshot_push(q, v.contact, std::move(job), b.settings.pace == board_pace::fast);
 }
 
 // A select right after go picks the start frame; later ones show a picture.
@@ -123,8 +130,8 @@ void frame_selected(void* ctx, bool start_frame, int64_t t_ns) {
     video_side& v = b.video;
     const std::span<const uint8_t> memory = memdev_axi_memory(b.memdev);
     const frame_view view = frame_reader_scan(v.fr, memory);
-    const uint32_t crc = view.pixels ? uint32_t(crc32_z(0, view.pixels, view.bytes())) : 0;
-    event_frame(b.events, t_ns, start_frame, frame_reader_active(v.fr), crc,
+    const uint64_t sum = view.pixels ? picture_checksum({view.pixels, view.bytes()}) : 0;
+    event_frame(b.events, t_ns, start_frame, frame_reader_active(v.fr), sum,
                 mixer_layer_x(v.mix, 2), mixer_layer_y(v.mix, 2));
     if (!start_frame) {
         capture_picture(b, view, t_ns);

@@ -48,6 +48,7 @@ void finish_audio(virtual_board& b, run_end end, int64_t t_end) {
 void finish_video(virtual_board& b) {
     video_side& v = b.video;
     if (!file_close_checked(v.frames_file)) capture_failed(b.capture_errors, FRAMES_FILE, errno);
+    snapshot_finish(v.snaps);
     if (!v.contact.kept.empty() &&
         !png_write(b.settings.out + "/" + CONTACT_FILE, contact_sheet(v.contact.kept)))
         capture_failed(b.capture_errors, CONTACT_FILE, errno);
@@ -84,7 +85,7 @@ run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_
     s.exit_status = process_status(b, end, exit_status);
     s.pace = b.settings.pace == board_pace::fast ? "fast" : "realtime";
     s.wav_files = b.audio.wav.names;
-    s.snapshots = b.video.snapshots;
+    s.snapshots = b.video.snaps.written;
     s.capture_errors = capture_error_list(b.capture_errors);
     return s;
 }

@@ -18,6 +18,7 @@
 #include "sim/capture/capture_errors.h"
 #include "sim/capture/events.h"
 #include "sim/capture/picture.h"
+#include "sim/capture/snapshot_queue.h"
 #include "sim/capture/trace.h"
 #include "sim/capture/wav_capture.h"
 #include "sim/models/clock.h"
@@ -43,11 +44,9 @@ struct video_side {
     mixer mix;
     frame_reader fr;
     uint64_t pictures = 0;
-    uint64_t snapshots = 0;  // PNG snapshots written
-    contact_thumbs contact;
-    bool snaps_failed = false;  // a snapshot could not be written: no more
+    contact_thumbs contact;  // the snapshot worker's while it runs
+    snapshot_queue snaps;
     file_ptr frames_file;
-    rgb_image scratch;
 };
 
 // FIFO, I2C master, I2C bus and codec: the audio side.

@@ -48,11 +48,13 @@ void fail(event_log& log) {
 
 }  // namespace
 
-void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint32_t crc, int x,
-                 int y) {
+void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint64_t checksum,
+                 int x, int y) {
+    char sum[24];
+    snprintf(sum, sizeof sum, "0x%016llX", static_cast<unsigned long long>(checksum));
     add(log, t_ns, event_side::video,
-        row({start_frame ? "frame-start" : "frame", std::to_string(frame), hex(crc, 8),
-             std::to_string(x), std::to_string(y), "", "", "", ""}));
+        row({start_frame ? "frame-start" : "frame", std::to_string(frame), sum, std::to_string(x),
+             std::to_string(y), "", "", "", ""}));
 }
 
 void event_codec_write(event_log& log, int64_t t_ns, unsigned reg, unsigned value) {

@@ -17,7 +17,7 @@
 namespace sim {
 
 inline constexpr const char* EVENTS_HEADER =
-    "t_us,event,frame,crc32,x,y,reg,value,length_us,detail";
+    "t_us,event,frame,checksum,x,y,reg,value,length_us,detail";
 inline constexpr const char* EVENTS_FILE = "events.csv";
 
 enum class event_side { video = 0, audio = 1, board = 2 };
@@ -38,8 +38,8 @@ struct event_log {
     capture_error_log* errors = nullptr;
 };
 
-void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint32_t crc, int x,
-                 int y);
+void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint64_t checksum,
+                 int x, int y);
 void event_codec_write(event_log& log, int64_t t_ns, unsigned reg, unsigned value);
 void event_codec_warning(event_log& log, int64_t t_ns, unsigned reg, unsigned value,
                          const std::string& why);

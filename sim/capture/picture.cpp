@@ -19,43 +19,39 @@ constexpr int kGap = 8;
 constexpr int kCaptionHeight = 22;
 constexpr int kCaptionScale = 2;
 
-void fill_rect(rgb_image& img, int x0, int y0, int x1, int y1, const uint8_t* c) {
+// One row of a rectangle, clipped to the picture.
+void fill_row(uint8_t* row, int y, int x0, int y0, int x1, int y1, const uint8_t* c) {
+    if (y < y0 || y >= y1) return;
     x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, img.width);
-    y1 = std::min(y1, img.height);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            uint8_t* p = img.rgb.data() + (size_t(y) * size_t(img.width) + size_t(x)) * 3;
-            p[0] = c[0];
-            p[1] = c[1];
-            p[2] = c[2];
-        }
+    x1 = std::min(x1, MIX_OUT_WIDTH);
+    for (int x = x0; x < x1; ++x) {
+        uint8_t* p = row + size_t(x) * 3;
+        p[0] = c[0];
+        p[1] = c[1];
+        p[2] = c[2];
+    }
 }
 
 // Layer 1 has no input: an outline shows where it is placed.
-void draw_placeholder(rgb_image& img, int x, int y) {
+void placeholder_row(uint8_t* row, int y, int x, int top) {
     const int w = MIX_PLACEHOLDER_WIDTH, h = MIX_PLACEHOLDER_HEIGHT;
-    fill_rect(img, x, y, x + w, y + kOutline, kPlaceholder);
-    fill_rect(img, x, y + h - kOutline, x + w, y + h, kPlaceholder);
-    fill_rect(img, x, y, x + kOutline, y + h, kPlaceholder);
-    fill_rect(img, x + w - kOutline, y, x + w, y + h, kPlaceholder);
+    fill_row(row, y, x, top, x + w, top + kOutline, kPlaceholder);
+    fill_row(row, y, x, top + h - kOutline, x + w, top + h, kPlaceholder);
+    fill_row(row, y, x, top, x + kOutline, top + h, kPlaceholder);
+    fill_row(row, y, x + w - kOutline, top, x + w, top + h, kPlaceholder);
 }
 
 // BGR0 pixels of the frame reader's output, clipped to the picture.
-void draw_layer(rgb_image& img, int x, int y, const frame_view& f) {
-    for (int row = 0; row < f.height; ++row) {
-        const int oy = y + row;
-        if (oy < 0 || oy >= img.height) continue;
-        const uint8_t* src = f.pixels + size_t(row) * size_t(f.width) * 4;
-        for (int col = 0; col < f.width; ++col) {
-            const int ox = x + col;
-            if (ox < 0 || ox >= img.width) continue;
-            uint8_t* p = img.rgb.data() + (size_t(oy) * size_t(img.width) + size_t(ox)) * 3;
-            p[0] = src[col * 4 + 2];
-            p[1] = src[col * 4 + 1];
-            p[2] = src[col * 4 + 0];
-        }
+void layer_row(uint8_t* row, int y, int x, int top, const frame_view& f) {
+    const int r = y - top;
+    if (r < 0 || r >= f.height) return;
+    const uint8_t* src = f.pixels + size_t(r) * size_t(f.width) * 4;
+    const int c0 = std::max(0, -x), c1 = std::min(f.width, MIX_OUT_WIDTH - x);
+    for (int col = c0; col < c1; ++col) {
+        uint8_t* p = row + size_t(x + col) * 3;
+        p[0] = src[col * 4 + 2];
+        p[1] = src[col * 4 + 1];
+        p[2] = src[col * 4 + 0];
     }
 }
 
@@ -76,14 +72,47 @@ void blit(rgb_image& dst, const rgb_image& src, int x, int y) {
 
 }  // namespace
 
+void mixer_compose_row(const mixer& m, const frame_view& layer2, int y, uint8_t* row) {
+    std::fill_n(row, size_t(MIX_OUT_WIDTH) * 3, uint8_t(0));
+    if (!mixer_running(m)) return;
+    if (mixer_layer_enabled(m, 1))
+        placeholder_row(row, y, mixer_layer_x(m, 1), mixer_layer_y(m, 1));
+    if (mixer_layer_enabled(m, 2) && layer2.pixels)
+        layer_row(row, y, mixer_layer_x(m, 2), mixer_layer_y(m, 2), layer2);
+}
+
 void mixer_compose(const mixer& m, const frame_view& layer2, rgb_image& out) {
     out.width = MIX_OUT_WIDTH;
     out.height = MIX_OUT_HEIGHT;
-    out.rgb.assign(size_t(out.width) * size_t(out.height) * 3, 0);
-    if (!mixer_running(m)) return;
-    if (mixer_layer_enabled(m, 1)) draw_placeholder(out, mixer_layer_x(m, 1), mixer_layer_y(m, 1));
-    if (mixer_layer_enabled(m, 2) && layer2.pixels)
-        draw_layer(out, mixer_layer_x(m, 2), mixer_layer_y(m, 2), layer2);
+    out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
+    for (int y = 0; y < out.height; ++y)
+        mixer_compose_row(m, layer2, y, out.rgb.data() + size_t(y) * size_t(out.width) * 3);
+}
+
+void shrink_begin(row_shrinker& s, int width, int height, int factor) {
+    s.factor = factor;
+    s.rows_in = 0;
+    s.out = rgb_image{width / factor, height / factor, {}};
+    s.out.rgb.assign(size_t(s.out.width) * size_t(s.out.height) * 3, 0);
+    s.sums.assign(size_t(s.out.width) * 3, 0);
+}
+
+void shrink_row(row_shrinker& s, const uint8_t* row) {
+    const int y = s.rows_in / s.factor;
+    ++s.rows_in;
+    if (y >= s.out.height) return;
+    for (int x = 0; x < s.out.width; ++x)
+        for (int dx = 0; dx < s.factor; ++dx)
+            for (int c = 0; c < 3; ++c)
+                s.sums[size_t(x) * 3 + size_t(c)] +=
+                    row[(size_t(x) * size_t(s.factor) + size_t(dx)) * 3 + size_t(c)];
+    if (s.rows_in % s.factor != 0) return;
+    const unsigned area = unsigned(s.factor * s.factor);
+    uint8_t* out = s.out.rgb.data() + size_t(y) * size_t(s.out.width) * 3;
+    for (size_t i = 0; i < s.sums.size(); ++i) {
+        out[i] = uint8_t(s.sums[i] / area);
+        s.sums[i] = 0;
+    }
 }
 
 rgb_image shrink(const rgb_image& in, int factor) {

@@ -16,9 +16,23 @@ namespace sim {
 // layer 1's placeholder outline, layer 2 with the frame reader's picture.
 // All black while the mixer is stopped.
 void mixer_compose(const mixer& m, const frame_view& layer2, rgb_image& out);
+// Row `y` of the same picture, MIX_OUT_WIDTH * 3 bytes: a snapshot is
+// composed and encoded a row at a time, without the whole picture in memory.
+void mixer_compose_row(const mixer& m, const frame_view& layer2, int y, uint8_t* row);
 
 // Shrinks by an integer factor, averaging each factor x factor square.
 rgb_image shrink(const rgb_image& in, int factor);
+
+// The same, fed a row at a time: after `height` rows `out` holds what shrink
+// gives for the whole picture.
+struct row_shrinker {
+    int factor = 1;
+    int rows_in = 0;
+    rgb_image out;
+    std::vector<unsigned> sums;  // one row of output pixels being summed
+};
+void shrink_begin(row_shrinker& s, int width, int height, int factor);
+void shrink_row(row_shrinker& s, const uint8_t* row);
 
 struct snapshot {
     uint64_t picture;

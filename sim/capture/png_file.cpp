@@ -1,7 +1,9 @@
 #include "sim/capture/png_file.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -23,8 +25,9 @@ struct png_writer {
 }
 void on_warning(png_structp, png_const_charp) {}
 
-// Writes the picture into an open file; false when libpng gave up.
-bool write_picture(FILE* file, const rgb_image& image) {
+// Writes the picture into an open file; false when libpng gave up. `row`
+// has room for one row.
+bool write_picture(FILE* file, int width, int height, const png_row_source& rows, uint8_t* row) {
     png_writer w;
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     if (!w.png) return false;
@@ -34,15 +37,21 @@ bool write_picture(FILE* file, const rgb_image& image) {
     // between here and the end of the writes.
     if (setjmp(png_jmpbuf(w.png))) return false;
     png_init_io(w.png, file);
-    // Snapshots are written while the program runs: favour speed.
+    // Snapshots are written while the program runs: favour speed. A mixer
+    // picture is mostly flat: the left-neighbour filter turns flat runs into
+    // zero bytes, and run-length matching finds those at a fraction of the
+    // cost of a full search.
     png_set_compression_level(w.png, 1);
+    png_set_compression_strategy(w.png, Z_RLE);
+    png_set_compression_buffer_size(w.png, 1 << 16);
     png_set_filter(w.png, 0, PNG_FILTER_SUB);
-    png_set_IHDR(w.png, w.info, png_uint_32(image.width), png_uint_32(image.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(w.png, w.info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(w.png, w.info);
-    for (int y = 0; y < image.height; ++y)
-        png_write_row(w.png, image.rgb.data() + size_t(y) * size_t(image.width) * 3);
+    for (int y = 0; y < height; ++y) {
+        rows(y, row);
+        png_write_row(w.png, row);
+    }
     png_write_end(w.png, nullptr);
     return true;
 }
@@ -50,10 +59,19 @@ bool write_picture(FILE* file, const rgb_image& image) {
 }  // namespace
 
 bool png_write(const std::string& path, const rgb_image& image) {
+    return png_write_rows(path, image.width, image.height, [&](int y, uint8_t* row) {
+        std::copy_n(image.rgb.data() + size_t(y) * size_t(image.width) * 3, size_t(image.width) * 3,
+                    row);
+    });
+}
+
+bool png_write_rows(const std::string& path, int width, int height, const png_row_source& rows) {
+    std::vector<uint8_t> row(size_t(width) * 3);
     file_ptr file(fopen(path.c_str(), "wb"));
     if (!file) return false;
     errno = 0;
-    bool ok = write_picture(file.get(), image) && file_close_checked(file);
+    bool ok =
+        write_picture(file.get(), width, height, rows, row.data()) && file_close_checked(file);
     const int err = errno;
     file.reset();
     // A part of a picture is no picture.

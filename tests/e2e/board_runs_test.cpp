@@ -56,7 +56,7 @@ TEST(BoardRuns, EachFrameSelectCarriesTheCrcOfThePictureShown) {
     ASSERT_GT(frames.size(), 10u);
     int64_t last_t = -1;
     for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(frames[i]["crc32"], frame_checksum(shown, i)) << "picture " << i;
+        EXPECT_EQ(frames[i]["checksum"], frame_checksum(shown, i)) << "picture " << i;
         EXPECT_EQ(frames[i]["frame"], std::to_string(i % 2)) << "frame buffers alternate";
         const int64_t t = std::stoll(frames[i]["t_us"]);
         EXPECT_GT(t, last_t);

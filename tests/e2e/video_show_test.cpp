@@ -44,7 +44,7 @@ show_run play(const std::string& file, double stop) {
 
     for (const csv_row& f : events_of(run.events(), "frame"))
         r.frames.push_back(
-            {std::stoi(f["frame"]), f["crc32"], std::stoi(f["x"]), std::stoi(f["y"])});
+            {std::stoi(f["frame"]), f["checksum"], std::stoi(f["x"]), std::stoi(f["y"])});
     const nlohmann::json shown = run.summary()["pictures_shown"];
     if (shown.is_number_integer()) r.pictures_shown = shown.get<int>();
     r.capture = run.file("shown.bgr0");

@@ -205,7 +205,7 @@ TEST(Board, FrameSelectRecordsTheCrcOfTheShownBufferAndItsPixels) {
     EXPECT_EQ(start["event"], "frame-start");
     EXPECT_EQ(shown["event"], "frame");
     EXPECT_EQ(shown["frame"], "1");
-    EXPECT_EQ(shown["crc32"], frame_checksum(f1_copy, 0));
+    EXPECT_EQ(shown["checksum"], frame_checksum(f1_copy, 0));
     EXPECT_EQ(shown["x"], "635");
     EXPECT_EQ(shown["y"], "55");
     EXPECT_EQ(rig.file("shown.bgr0"), f1_copy);

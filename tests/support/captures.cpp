@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 #include <zlib.h>
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -162,13 +164,18 @@ uint32_t crc32_of(std::span<const uint8_t> bytes) {
     return uint32_t(crc32_z(0, bytes.data(), bytes.size()));
 }
 
+uint64_t xxh3_of(std::span<const uint8_t> bytes) {
+    return XXH3_64bits(bytes.data(), bytes.size());
+}
+
 std::string frame_checksum(const std::string& shown, size_t i) {
     if ((i + 1) * SHOWN_FRAME_BYTES > shown.size()) {
         ADD_FAILURE() << "no picture " << i << " in " << shown.size() << " bytes";
         return "";
     }
     const auto* p = reinterpret_cast<const uint8_t*>(shown.data()) + i * SHOWN_FRAME_BYTES;
-    char hex[16];
-    snprintf(hex, sizeof hex, "0x%08X", crc32_of({p, SHOWN_FRAME_BYTES}));
+    char hex[24];
+    snprintf(hex, sizeof hex, "0x%016llX",
+             static_cast<unsigned long long>(xxh3_of({p, SHOWN_FRAME_BYTES})));
     return hex;
 }

@@ -83,6 +83,8 @@ wav_data read_wav(const std::string& path);
 inline constexpr size_t SHOWN_FRAME_BYTES = 640 * 480 * 4;
 
 uint32_t crc32_of(std::span<const uint8_t> bytes);
+// XXH3, 64 bits, seed 0: the checksum events.csv gives a shown picture.
+uint64_t xxh3_of(std::span<const uint8_t> bytes);
 // The checksum of picture `i` of shown.bgr0 as events.csv writes it,
-// "0x%08X".
+// "0x%016llX".
 std::string frame_checksum(const std::string& shown, size_t i);

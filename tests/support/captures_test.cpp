@@ -70,15 +70,17 @@ TEST(Captures, WavThroughLibsndfile) {
     EXPECT_NONFATAL_FAILURE(read_wav(path + ".none"), "cannot open");
 }
 
-TEST(Captures, FrameChecksumIsCrc32OfThePicture) {
+TEST(Captures, FrameChecksumIsXxh3OfThePicture) {
     const std::string check = "123456789";
     EXPECT_EQ(crc32_of({reinterpret_cast<const uint8_t*>(check.data()), check.size()}),
               0xCBF43926u);
+    // XXH3-64 of the empty input, as the xxHash reference gives it.
+    EXPECT_EQ(xxh3_of({}), 0x2D06800538D394C2ull);
     std::string shown(2 * SHOWN_FRAME_BYTES, '\0');
     shown[SHOWN_FRAME_BYTES] = 1;
     EXPECT_EQ(frame_checksum(shown, 0), frame_checksum(std::string(SHOWN_FRAME_BYTES, '\0'), 0));
     EXPECT_NE(frame_checksum(shown, 1), frame_checksum(shown, 0));
-    EXPECT_EQ(frame_checksum(shown, 0).size(), 10u);
+    EXPECT_EQ(frame_checksum(shown, 0).size(), 18u);
     EXPECT_NONFATAL_FAILURE(frame_checksum(shown, 2), "no picture 2");
 }
 
