@@ -18,6 +18,7 @@
 #include "audio/mp3f.h"
 #include "hw/board_select.h"
 #include "hw/bus.h"
+#include "hw/thread.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
     // Never the real board: this runs on a PC.
     const std::string out = "/tmp/bench_audio_mp3_" + std::to_string(getpid());
     setenv("FLOAT_BOARD", ("virtual,pace=fast,quiet=1,out=" + out).c_str(), 1);
+    // Links the seam's thread calls in, which the board module needs.
+    hw_install_thread(nullptr);
     board_select();
     register_windows w;
     if (!map_register_windows(&w)) return 1;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -33,17 +34,28 @@ double seconds_since(clock_type::time_point t) {
     return std::chrono::duration<double>(clock_type::now() - t).count();
 }
 
-// A 4 Mbit/s stream made for the measurement, or the test fixture repeated
-// when ffmpeg is not at hand.
-std::string make_stream(int pictures) {
-    const std::string path = "/tmp/bench_video_pipeline.m2v";
-    const std::string cmd =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v " +
-        std::to_string(pictures) +
-        " -c:v mpeg2video -b:v 4M -maxrate 4M -bufsize 2M -bf 2 -g 12 -f mpeg2video " + path;
-    if (std::system(cmd.c_str()) == 0) return path;
+// A 4 Mbit/s stream made for the measurement in a folder of this run's own
+// (`made` names it, to be removed), or the test fixture when ffmpeg is not
+// at hand.
+std::string make_stream(int pictures, std::string* made) {
+    char dir[] = "/tmp/bench_video_pipeline_XXXXXX";
+    if (mkdtemp(dir)) {
+        const std::string path = std::string(dir) + "/stream.m2v";
+        const std::string cmd =
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v " +
+            std::to_string(pictures) +
+            " -c:v mpeg2video -b:v 4M -maxrate 4M -bufsize 2M -bf 2 -g 12 -f mpeg2video " + path;
+        *made = dir;
+        if (std::system(cmd.c_str()) == 0) return path;
+    }
     std::fprintf(stderr, "ffmpeg failed; using the test fixture\n");
     return std::string(FLOAT_MEDIA_DIR) + "/video/m2v_640x480_end.m2v";
+}
+
+double cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 std::vector<uint32_t> mixer(64), reader(64);
@@ -127,12 +139,23 @@ int decode_convert_only(const std::string& path, extra what = extra::none) {
 // Register blocks and frame buffers (above) are ordinary memory: the
 // accessors store straight into them, as on the board.
 
-void one_pass(const std::string& path) {
+// The programs' display, counting the frame selects.
+int selects = 0;
+void count_select(void* ctx, int frame) {
+    ++selects;
+    vip_display.select_frame(ctx, frame);
+}
+const mpeg_display counting_display{vip_display.move, count_select, vip_display.ctx};
+
+// Returns the pictures shown (frame selects written).
+int one_pass(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return;
+    if (!f) return 0;
+    const int before = selects;
     mpeg_thread_state state;
-    mpg_decode(f, 0, frames, frames + 0x200000, vip_display, state);
+    mpg_decode(f, 0, frames, frames + 0x200000, counting_display, state);
     std::fclose(f);
+    return selects - before;
 }
 
 // Runs `fn` with standard output going to /dev/null.
@@ -218,10 +241,29 @@ int main(int argc, char** argv) {
         std::printf("%ld\n", own_peak_kib());
         return 0;
     }
-    const int pictures = argc > 1 ? std::atoi(argv[1]) : 500;
-    const std::string path = make_stream(pictures);
     h2p_vip_mix_addr = mixer.data();
     h2p_vip_frame_reader0_addr = reader.data();
+    // One pass of one variant, for scripts/bench, which runs them in turns
+    // with the programs: "PICTURES CPU_SECONDS" on standard output.
+    if (argc > 3 && std::string(argv[1]) == "--once") {
+        const std::string what = argv[2], path = argv[3];
+        int shown = 0;
+        const double t0 = cpu_seconds();
+        if (what == "decode")
+            shown = decode_convert_only(path);
+        else if (what == "loop")
+            quietly([&] { shown = one_pass(path); });
+        else
+            return 2;
+        const double cpu = cpu_seconds() - t0;
+        std::printf("%d %.6f\n", shown, cpu);
+        return shown > 0 ? 0 : 1;
+    }
+    // With --stream PATH an existing stream is measured instead of a new one.
+    std::string made;
+    const bool given = argc > 2 && std::string(argv[1]) == "--stream";
+    const int pictures = !given && argc > 1 ? std::atoi(argv[1]) : 500;
+    const std::string path = given ? argv[2] : make_stream(pictures, &made);
 
     // The three in-process variants take turns, so that a busy moment of the
     // machine does not fall on one of them alone; the best round counts.
@@ -238,6 +280,11 @@ int main(int argc, char** argv) {
                                            " -pix_fmt bgr0 -f null - >/dev/null 2>&1");
     const double copy = memcpy_us();
 
+    if (shown <= 0) {
+        std::fprintf(stderr, "no picture decoded from %s: nothing measured\n", path.c_str());
+        if (!made.empty()) std::system(("rm -rf " + made).c_str());
+        return 1;
+    }
     const double per = 1e6 / shown;
     std::printf(
         "%d pictures of 640x480 MPEG-2, 4 Mbit/s, B pictures; best of 9, microseconds per "
@@ -262,6 +309,9 @@ int main(int argc, char** argv) {
         "peak RSS: a fresh process running one pass %ld KiB, one doing nothing %ld KiB, the pass "
         "adds %ld KiB\n",
         pass, base, pass - base);
-    if (path.rfind("/tmp/", 0) == 0) std::remove(path.c_str());
+    if (!made.empty()) {
+        std::remove(path.c_str());
+        rmdir(made.c_str());
+    }
     return 0;
 }

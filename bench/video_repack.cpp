@@ -1,10 +1,10 @@
 // Repack of one 640x480 picture, R,G,B to B,G,R,0: every kernel beside a
-// memcpy of the 1228800-byte frame, with the buffers in cache as they are in
-// the decode loop.
+// memcpy of the 1228800-byte frame it writes, with the buffers in cache as
+// they are in the decode loop. Google Benchmark; one iteration is one
+// picture.
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
+#include <benchmark/benchmark.h>
+
 #include <cstring>
 #include <vector>
 
@@ -13,6 +13,20 @@
 namespace {
 
 constexpr size_t pixels = 640 * 480;
+
+struct buffers {
+    std::vector<uint8_t> src = std::vector<uint8_t>(pixels * 3);
+    std::vector<uint8_t> dst = std::vector<uint8_t>(pixels * 4);
+    std::vector<uint8_t> copy_src = std::vector<uint8_t>(pixels * 4);
+    buffers() {
+        for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+};
+
+buffers& bufs() {
+    static buffers b;
+    return b;
+}
 
 // The plain loop compiled the way that looks best on paper: gcc reports it
 // vectorised at -O3 -mssse3.
@@ -28,58 +42,47 @@ __attribute__((optimize("O3,tree-vectorize"), target("ssse3"))) void repack_auto
 }
 #endif
 
-template <typename F>
-double median_us(F&& f, int rounds = 301) {
-    std::vector<double> t;
-    for (int i = 0; i < 20; ++i) f();  // warm caches and clocks
-    for (int i = 0; i < rounds; ++i) {
-        const auto a = std::chrono::steady_clock::now();
-        f();
-        const auto b = std::chrono::steady_clock::now();
-        t.push_back(std::chrono::duration<double, std::micro>(b - a).count());
+void BM_Memcpy(benchmark::State& state) {
+    buffers& b = bufs();
+    for (auto _ : state) {
+        std::memcpy(b.dst.data(), b.copy_src.data(), b.dst.size());
+        benchmark::ClobberMemory();
     }
-    std::nth_element(t.begin(), t.begin() + rounds / 2, t.end());
-    return t[rounds / 2];
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.dst.size()));
 }
+BENCHMARK(BM_Memcpy);
+
+void run_kernel(benchmark::State& state, repack_fn fn, bool runs) {
+    if (!runs) {
+        state.SkipWithError("not supported by this processor");
+        return;
+    }
+    buffers& b = bufs();
+    for (auto _ : state) {
+        fn(b.src.data(), b.dst.data(), pixels);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.dst.size()));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+bool cpu_has(const char* what) {
+    __builtin_cpu_init();
+    if (std::strcmp(what, "ssse3") == 0) return __builtin_cpu_supports("ssse3");
+    return __builtin_cpu_supports("avx2");
+}
+BENCHMARK_CAPTURE(run_kernel, scalar, repack_scalar, true);
+BENCHMARK_CAPTURE(run_kernel, autovec_ssse3, repack_autovec, cpu_has("ssse3"));
+BENCHMARK_CAPTURE(run_kernel, ssse3, repack_ssse3, cpu_has("ssse3"));
+BENCHMARK_CAPTURE(run_kernel, avx2, repack_avx2, cpu_has("avx2"));
+#else
+BENCHMARK_CAPTURE(run_kernel, scalar, repack_scalar, true);
+#endif
+#if defined(__ARM_NEON)
+BENCHMARK_CAPTURE(run_kernel, neon, repack_neon, true);
+#endif
+BENCHMARK_CAPTURE(run_kernel, selected, repack_rgb24_to_bgr0, true);
 
 }  // namespace
 
-int main() {
-    std::vector<uint8_t> src(pixels * 3), dst(pixels * 4), copy_src(pixels * 4);
-    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + 3);
-
-    const double memcpy_us = median_us([&] {
-        std::memcpy(dst.data(), copy_src.data(), dst.size());
-        asm volatile("" ::"r"(dst.data()) : "memory");
-    });
-    std::printf("repack of %zu pixels, median of 301 runs (selected kernel: %s)\n", pixels,
-                repack_selected().name);
-    std::printf("  %-28s %8.1f us  1.00x memcpy\n", "memcpy 1228800 bytes", memcpy_us);
-
-    struct entry {
-        const char* name;
-        repack_fn fn;
-        bool runs;
-    };
-    std::vector<entry> kernels{{"scalar", repack_scalar, true}};
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    kernels.push_back(
-        {"scalar, gcc -O3 -mssse3", repack_autovec, __builtin_cpu_supports("ssse3") != 0});
-    kernels.push_back({"ssse3 pshufb", repack_ssse3, __builtin_cpu_supports("ssse3") != 0});
-    kernels.push_back({"avx2 vpshufb", repack_avx2, __builtin_cpu_supports("avx2") != 0});
-#endif
-#if defined(__ARM_NEON)
-    kernels.push_back({"neon vld3/vst4", repack_neon, true});
-#endif
-    kernels.push_back({"repack_rgb24_to_bgr0", repack_rgb24_to_bgr0, true});
-    for (const entry& k : kernels) {
-        if (!k.runs) continue;
-        const double us = median_us([&] {
-            k.fn(src.data(), dst.data(), pixels);
-            asm volatile("" ::"r"(dst.data()) : "memory");
-        });
-        std::printf("  %-28s %8.1f us  %.2fx memcpy\n", k.name, us, us / memcpy_us);
-    }
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -1,0 +1,95 @@
+// One sample pair through the seam as the players push it: the FIFO status
+// read and the left and right stores, on the virtual board with fast pacing
+// (the FIFO model, its DAC draining into the WAV capture, the board clock),
+// beside the same accessors on a bus that does nothing and on plain memory.
+// Google Benchmark; one iteration is one pair.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/main.h"
+#include "audio/audio_control.h"
+#include "hw/board_select.h"
+#include "hw/bus.h"
+#include "hw/thread.h"
+
+namespace {
+
+const hw_bus_ops* board_bus = nullptr;
+
+uint32_t bare_read(void*, uint32_t) {
+    return 0;
+}
+void bare_write(void*, uint32_t, uint32_t) {}
+void bare_stray(void*, const volatile void*, bool, uint32_t) {}
+const hw_bus_ops kBareBus{bare_read, bare_write, bare_stray, nullptr};
+
+void push_pairs(benchmark::State& state) {
+    int16_t s = 0;
+    for (auto _ : state) {
+        // A full FIFO makes the board's clock jump to the next take, so the
+        // next poll finds room, as the players' retry loop does.
+        while (!AUDIO_DacFifoNotFull()) {
+        }
+        AUDIO_DacFifoSetData(s, -s);
+        ++s;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PairVirtualBoard(benchmark::State& state) {
+    hw_install_bus(board_bus);
+    push_pairs(state);
+}
+
+void BM_PairBareBus(benchmark::State& state) {
+    hw_install_bus(&kBareBus);
+    push_pairs(state);
+    hw_install_bus(board_bus);
+}
+
+uint32_t plain_block[16];
+void BM_PairPlainMemory(benchmark::State& state) {
+    hw_install_bus(nullptr);
+    volatile uint32_t* const saved = audio_addr;
+    audio_addr = plain_block;
+    push_pairs(state);
+    audio_addr = saved;
+    hw_install_bus(board_bus);
+}
+
+// Each pair played lands in the run's WAV: the counts stay bounded so that
+// the capture does too (4 bytes a pair).
+BENCHMARK(BM_PairVirtualBoard)->Iterations(2'000'000);
+BENCHMARK(BM_PairBareBus)->Iterations(20'000'000);
+BENCHMARK(BM_PairPlainMemory)->Iterations(20'000'000);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Never the real board: this runs on a PC.
+    char dir[] = "/tmp/bench_fifo_path_XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    setenv("FLOAT_BOARD", (std::string("virtual,pace=fast,quiet=1,snap=0,out=") + dir).c_str(), 1);
+    // Links the seam's thread calls in, which the board module needs.
+    hw_install_thread(nullptr);
+    board_select();
+    register_windows w;
+    if (!map_register_windows(&w)) return 1;
+    // The codec started as the programs start it, so that the FIFO drains.
+    oc_i2c_audio_init();
+    AUDIO_Init();
+    init_audio();
+    board_bus = hw_bus;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The capture is of no interest here.
+    std::system((std::string("rm -rf ") + dir).c_str());
+    _exit(0);
+}
