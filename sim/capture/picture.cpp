@@ -94,25 +94,27 @@ void shrink_begin(row_shrinker& s, int width, int height, int factor) {
     s.rows_in = 0;
     s.out = rgb_image{width / factor, height / factor, {}};
     s.out.rgb.assign(size_t(s.out.width) * size_t(s.out.height) * 3, 0);
-    s.sums.assign(size_t(s.out.width) * 3, 0);
+    s.sums.assign(size_t(s.out.width) * size_t(factor) * 3, 0);
 }
 
 void shrink_row(row_shrinker& s, const uint8_t* row) {
     const int y = s.rows_in / s.factor;
     ++s.rows_in;
     if (y >= s.out.height) return;
-    for (int x = 0; x < s.out.width; ++x)
-        for (int dx = 0; dx < s.factor; ++dx)
-            for (int c = 0; c < 3; ++c)
-                s.sums[size_t(x) * 3 + size_t(c)] +=
-                    row[(size_t(x) * size_t(s.factor) + size_t(dx)) * 3 + size_t(c)];
+    // Column sums first, a plain loop over the row's bytes that the compiler
+    // vectorises; the squares are summed from them once every factor rows.
+    for (size_t i = 0; i < s.sums.size(); ++i) s.sums[i] = uint16_t(s.sums[i] + row[i]);
     if (s.rows_in % s.factor != 0) return;
     const unsigned area = unsigned(s.factor * s.factor);
     uint8_t* out = s.out.rgb.data() + size_t(y) * size_t(s.out.width) * 3;
-    for (size_t i = 0; i < s.sums.size(); ++i) {
-        out[i] = uint8_t(s.sums[i] / area);
-        s.sums[i] = 0;
-    }
+    const uint16_t* col = s.sums.data();
+    for (int x = 0; x < s.out.width; ++x, col += size_t(s.factor) * 3)
+        for (int c = 0; c < 3; ++c) {
+            unsigned sum = 0;
+            for (int dx = 0; dx < s.factor; ++dx) sum += col[dx * 3 + c];
+            out[size_t(x) * 3 + size_t(c)] = uint8_t(sum / area);
+        }
+    std::fill(s.sums.begin(), s.sums.end(), uint16_t(0));
 }
 
 rgb_image shrink(const rgb_image& in, int factor) {

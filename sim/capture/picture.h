@@ -29,7 +29,9 @@ struct row_shrinker {
     int factor = 1;
     int rows_in = 0;
     rgb_image out;
-    std::vector<unsigned> sums;  // one row of output pixels being summed
+    // Per input column and colour, the sum over the rows of the output row
+    // being made (at most factor * 255: a factor up to 257 fits).
+    std::vector<uint16_t> sums;
 };
 void shrink_begin(row_shrinker& s, int width, int height, int factor);
 void shrink_row(row_shrinker& s, const uint8_t* row);

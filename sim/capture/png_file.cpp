@@ -1,7 +1,6 @@
 #include "sim/capture/png_file.h"
 
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,13 +37,13 @@ bool write_picture(FILE* file, int width, int height, const png_row_source& rows
     if (setjmp(png_jmpbuf(w.png))) return false;
     png_init_io(w.png, file);
     // Snapshots are written while the program runs: favour speed. A mixer
-    // picture is mostly flat: the left-neighbour filter turns flat runs into
-    // zero bytes, and run-length matching finds those at a fraction of the
-    // cost of a full search.
+    // picture is mostly flat black, which zlib's fastest level packs well
+    // unfiltered; measured on 1920x1080 snapshots, no filter at level 1 was
+    // both the fastest and the smallest of the filters and strategies tried
+    // (left-neighbour with run-length matching, up, default strategy).
     png_set_compression_level(w.png, 1);
-    png_set_compression_strategy(w.png, Z_RLE);
     png_set_compression_buffer_size(w.png, 1 << 16);
-    png_set_filter(w.png, 0, PNG_FILTER_SUB);
+    png_set_filter(w.png, 0, PNG_FILTER_NONE);
     png_set_IHDR(w.png, w.info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(w.png, w.info);

@@ -30,7 +30,7 @@ struct snapshot_job {
 
 // At most this many snapshots wait, each a copy of one frame-reader
 // picture: memory stays bounded however far the encoder falls behind.
-inline constexpr size_t SNAPSHOT_QUEUE_MAX = 2;
+inline constexpr size_t SNAPSHOT_QUEUE_MAX = 1;
 
 struct snapshot_queue {
     std::mutex mu;
