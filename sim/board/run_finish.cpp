@@ -50,7 +50,7 @@ void finish_video(virtual_board& b) {
     if (!file_close_checked(v.frames_file)) capture_failed(b.capture_errors, FRAMES_FILE, errno);
     snapshot_finish(v.snaps);
     if (!v.contact.kept.empty() &&
-        !png_write(b.settings.out + "/" + CONTACT_FILE, contact_sheet(v.contact.kept)))
+        !contact_sheet_write(b.settings.out + "/" + CONTACT_FILE, v.contact.kept))
         capture_failed(b.capture_errors, CONTACT_FILE, errno);
 }
 

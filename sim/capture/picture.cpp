@@ -174,24 +174,74 @@ rgb_image unpacked(const snapshot& s) {
 
 }  // namespace
 
+namespace {
+
+// The sheet's layout: CONTACT_COLUMNS cells a row, each a thumbnail with its
+// caption below.
+struct sheet_layout {
+    int tw = 0, th = 0, columns = 0, rows = 0, cell_w = 0, cell_h = 0, width = 0, height = 0;
+};
+
+sheet_layout layout_of(const std::vector<snapshot>& snaps) {
+    sheet_layout l;
+    l.tw = snaps.front().thumb.width;
+    l.th = snaps.front().thumb.height;
+    l.columns = std::min<int>(CONTACT_COLUMNS, int(snaps.size()));
+    l.rows = int((snaps.size() + size_t(l.columns) - 1) / size_t(l.columns));
+    l.cell_w = l.tw + kGap;
+    l.cell_h = l.th + kCaptionHeight + kGap;
+    l.width = kGap + l.columns * l.cell_w;
+    l.height = kGap + l.rows * l.cell_h;
+    return l;
+}
+
+// Draws the cells of sheet row `r` into `img`, whose top is at sheet height
+// `top`.
+void draw_cells(rgb_image& img, const sheet_layout& l, const std::vector<snapshot>& snaps, int r,
+                int top) {
+    for (size_t i = size_t(r) * size_t(l.columns);
+         i < snaps.size() && i < size_t(r + 1) * size_t(l.columns); ++i) {
+        const int x = kGap + int(i % size_t(l.columns)) * l.cell_w;
+        const int y = kGap + r * l.cell_h - top;
+        blit(img, unpacked(snaps[i]), x, y);
+        draw_text(img, x + 2, y + l.th + 5, snapshot_caption(snaps[i].picture, snaps[i].t_ns),
+                  kCaptionScale, 0xF0, 0xF0, 0xF0);
+    }
+}
+
+}  // namespace
+
 rgb_image contact_sheet(const std::vector<snapshot>& snaps) {
     rgb_image sheet;
     if (snaps.empty()) return sheet;
-    const int tw = snaps.front().thumb.width, th = snaps.front().thumb.height;
-    const int columns = std::min<int>(CONTACT_COLUMNS, int(snaps.size()));
-    const int rows = int((snaps.size() + size_t(columns) - 1) / size_t(columns));
-    const int cell_w = tw + kGap, cell_h = th + kCaptionHeight + kGap;
-    sheet.width = kGap + columns * cell_w;
-    sheet.height = kGap + rows * cell_h;
+    const sheet_layout l = layout_of(snaps);
+    sheet.width = l.width;
+    sheet.height = l.height;
     sheet.rgb.assign(size_t(sheet.width) * size_t(sheet.height) * 3, kSheetBackground);
-    for (size_t i = 0; i < snaps.size(); ++i) {
-        const int x = kGap + int(i % size_t(columns)) * cell_w;
-        const int y = kGap + int(i / size_t(columns)) * cell_h;
-        blit(sheet, unpacked(snaps[i]), x, y);
-        draw_text(sheet, x + 2, y + th + 5, snapshot_caption(snaps[i].picture, snaps[i].t_ns),
-                  kCaptionScale, 0xF0, 0xF0, 0xF0);
-    }
+    for (int r = 0; r < l.rows; ++r) draw_cells(sheet, l, snaps, r, 0);
     return sheet;
+}
+
+bool contact_sheet_write(const std::string& path, const std::vector<snapshot>& snaps) {
+    if (snaps.empty()) return true;
+    const sheet_layout l = layout_of(snaps);
+    // One row of cells at a time: a long run's sheet is never whole in memory.
+    rgb_image band{l.width, l.cell_h, {}};
+    int band_row = -1;
+    return png_write_rows(path, l.width, l.height, [&](int y, uint8_t* row) {
+        const size_t bytes = size_t(l.width) * 3;
+        if (y < kGap) {
+            std::fill_n(row, bytes, kSheetBackground);
+            return;
+        }
+        const int r = (y - kGap) / l.cell_h;
+        if (r != band_row) {
+            band.rgb.assign(bytes * size_t(l.cell_h), kSheetBackground);
+            draw_cells(band, l, snaps, r, kGap + r * l.cell_h);
+            band_row = r;
+        }
+        std::copy_n(band.rgb.data() + size_t(y - kGap - r * l.cell_h) * bytes, bytes, row);
+    });
 }
 
 bool contact_wants_next(const contact_thumbs& c) {

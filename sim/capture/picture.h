@@ -49,6 +49,9 @@ inline constexpr int CONTACT_COLUMNS = 6;
 inline constexpr int THUMB_FACTOR = 6;  // 1920x1080 -> 320x180
 
 rgb_image contact_sheet(const std::vector<snapshot>& snaps);
+// Writes the same picture as a PNG file, a row of cells at a time. False,
+// with errno set, when the file could not be written.
+bool contact_sheet_write(const std::string& path, const std::vector<snapshot>& snaps);
 
 // The snapshots a contact sheet shows: every one while there are at most
 // CONTACT_MAX, then evenly thinned (every second one dropped, and from then

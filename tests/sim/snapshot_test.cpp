@@ -156,4 +156,25 @@ TEST(Snapshots, AFullQueueDropsAJobWhenItMayNotWaitAndAFailedFileEndsTheSnapshot
     rmdir(dir.c_str());
 }
 
+TEST(Snapshots, TheContactSheetWrittenARowOfCellsAtATimeIsTheWholeSheet) {
+    char dir_template[] = "/tmp/snapshot_test_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string path = std::string(dir_template) + "/contact.png";
+    // 13 thumbnails: two full rows of cells and one cell in the third.
+    contact_thumbs c;
+    for (int k = 0; k < 13; ++k) {
+        rgb_image t{320, 180, {}};
+        for (size_t i = 0; i < 320 * 180 * 3; ++i) t.rgb.push_back(uint8_t(i * 7 + size_t(k) * 31));
+        contact_add(c, {uint64_t(25 * (k + 1)), int64_t(k) * 1000000000, t, {}});
+    }
+    ASSERT_TRUE(contact_sheet_write(path, c.kept));
+    const rgb_image whole = contact_sheet(c.kept);
+    int w = 0, h = 0;
+    EXPECT_EQ(read_png_rgb(path, &w, &h), whole.rgb);
+    EXPECT_EQ(w, whole.width);
+    EXPECT_EQ(h, whole.height);
+    std::remove(path.c_str());
+    rmdir(dir_template);
+}
+
 }  // namespace
