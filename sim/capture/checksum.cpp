@@ -1,0 +1,38 @@
+#include "sim/capture/checksum.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace sim {
+
+#if defined(__x86_64__)
+// In checksum_avx2.cpp, compiled for AVX2 while the module keeps the
+// baseline instruction set.
+uint64_t picture_checksum_avx2(const void* bytes, size_t n);
+#endif
+
+namespace {
+
+uint64_t baseline(std::span<const uint8_t> bytes) {
+    return XXH3_64bits(bytes.data(), bytes.size());
+}
+
+using checksum_fn = uint64_t (*)(std::span<const uint8_t>);
+
+checksum_fn choose() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return [](std::span<const uint8_t> b) { return picture_checksum_avx2(b.data(), b.size()); };
+#endif
+    return baseline;
+}
+
+}  // namespace
+
+uint64_t picture_checksum(std::span<const uint8_t> bytes) {
+    static const checksum_fn fn = choose();
+    return fn(bytes);
+}
+
+}  // namespace sim
