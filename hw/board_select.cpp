@@ -46,7 +46,7 @@ void* load_module(const std::string& path, std::string* why) {
                kModulePackage;
         return nullptr;
     }
-    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!h) {
         *why = std::string("virtual board: cannot load ") + dlerror();
         return nullptr;

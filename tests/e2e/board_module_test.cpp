@@ -153,3 +153,30 @@ TEST(BoardModule, AFileThatIsNoModuleIsRefused) {
     EXPECT_TRUE(starts_with(r.err, "virtual board: cannot load " + kShow)) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
+
+#if FLOAT_LIVE_VIEW_BUILT
+TEST(BoardModule, TheLiveModuleIsLoadedOnlyForAWindowSoundOrRecording) {
+    // The board alone, without the live module beside it: a run that asks
+    // for none of them plays; one that asks for a recording or a window is
+    // refused with the reason and the package.
+    const std::string dir = make_temp_dir("no-live");
+    const std::string board = dir + "/virtual-board.so";
+    copy_file(kModule, board);
+    const std::string env = "FLOAT_VIRTUAL_BOARD=" + board;
+    const proc_result plain = run_program(
+        {kShow, "none.m2v"}, {"FLOAT_BOARD=virtual,quiet=1,pace=fast,stop=1,out=o", env}, dir, 60);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    for (const char* ask : {"record=x.mkv", "view=window", "sound=1"}) {
+        const proc_result r = run_program(
+            {kShow, "none.m2v"},
+            {std::string("FLOAT_BOARD=virtual,quiet=1,pace=fast,stop=1,out=o,") + ask, env}, dir,
+            60);
+        EXPECT_EQ(r.status, 1) << ask;
+        EXPECT_NE(r.err.find("the live module is not installed (" + dir + "/virtual-board-live.so"),
+                  std::string::npos)
+            << ask << ": " << r.err;
+        EXPECT_NE(r.err.find("it is in the package float-virtual-board"), std::string::npos)
+            << r.err;
+    }
+}
+#endif
