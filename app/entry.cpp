@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The entry sequences of floatshow and floatjuke.
 
 #include <pthread.h>

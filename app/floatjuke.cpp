@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/main.h"
 #include "app/program_options.h"
 #include "hw/board_select.h"

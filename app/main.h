@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Entry sequences, register windows, frame reader and mixer control, window
 // motion.

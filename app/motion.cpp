@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Window motion: the video window glides in steps of 5 pixels and bounces off
 // the limits of its area and off a fixed 640x480 rectangle.
 

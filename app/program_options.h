@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // --help and --version, understood only as a program's first argument (a
 // file of that name is still reached as ./--help). Kept apart from the entry

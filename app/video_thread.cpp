@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The video thread: shows the video file over and over.
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frame reader and video mixer set-up, frame select and layer placement.
 
 #include <cstdio>

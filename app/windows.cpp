@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Register windows: the memory device, the two bridge mappings and the block
 // pointers derived from them.
 

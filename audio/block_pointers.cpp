@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "audio/audio_control.h"
 
 // Set by the entry sequence once both windows are mapped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Codec configuration: every control writes one whole codec register over
 // I2C. Nothing is read back and no copy is kept, so each control builds its
 // full value from a fixed base and resets the other controls sharing its

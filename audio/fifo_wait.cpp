@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The bounded wait for room in the sample FIFO.
 
 #include "audio/fifo_wait.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The players' wait for room in the sample FIFO before each pair. The FIFO's
 // full flag is what holds playback to real time, so the wait spins on it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // I2C master driver: the prescaler and core set-up, and the codec's register
 // write and read transactions, all by polling the master's status word.
 

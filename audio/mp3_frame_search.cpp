@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frame header validation and the bounded search for the first frame.
 
 #include "audio/mp3_frame_search.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Finding the first real frame header in bytes that do not begin with one:
 // zero padding after a tag, junk before the first frame. A header counts

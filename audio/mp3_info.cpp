@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MP3 stream information: tags, the first frame header, the description and
 // the codec rate.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MP3 decode and output: libmad in synchronous mode, fed from the file
 // through a refill buffer, its first channel pushed to both DAC channels.
 

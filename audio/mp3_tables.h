@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Names and values the stream description is built from, indexed by the
 // fields of the first frame header.

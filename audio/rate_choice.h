@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The codec rate both players choose from a file's sampling rate. A rate the
 // codec has (8000, 32000, 48000, 44100, 96000 Hz) is set as it is, and the

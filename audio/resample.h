@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Resampling for files whose rate the codec lacks: libsoxr at its high
 // quality, one channel, to the rate the codec was set to. Samples go in as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sample FIFO into the codec's DAC. Called once per sample pair by the
 // players, so each routine is a single load or two stores and nothing else.
 

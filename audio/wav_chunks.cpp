@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // RIFF/WAVE chunk walk.
 
 #include "audio/wav_chunks.h"

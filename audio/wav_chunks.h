@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The chunk list of a RIFF/WAVE file: which format the `fmt ` chunk gives and
 // which bytes the `data` chunk holds. Tools put other chunks anywhere (LIST

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // WAV player: walks the RIFF chunks for the format and the sound data,
 // prints the header fields, sets the codec rate and plays the first channel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CPU per second of audio of the MP3 path (decode, scale, FIFO pushes on the
 // virtual board with fast pacing) beside `madplay -o null` on the same files.
 // Prints figures; asserts nothing.

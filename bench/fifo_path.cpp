@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One sample pair through the seam as the players push it: the FIFO status
 // read and the left and right stores, on the virtual board with fast pacing
 // (the FIFO model, its DAC draining into the WAV capture, the board clock),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole picture pipeline (read, decode, convert, repack, copy, window
 // step, frame select, timing lines) against libmpeg2's decode + convert on
 // its own and against two reference players, per picture, on one 640x480

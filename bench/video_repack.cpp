@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Repack of one 640x480 picture, R,G,B to B,G,R,0: every kernel beside a
 // memcpy of the 1228800-byte frame it writes, with the buffers in cache as
 // they are in the decode loop. Google Benchmark; one iteration is one

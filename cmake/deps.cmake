@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Third-party libraries, found through pkg-config only (the cross compiler
 # also searches the host's /usr/include, so find_path would pick wrong headers).
 find_package(PkgConfig REQUIRED)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The Debian packages, two from one build: `cpack` in a build folder, or
 # scripts/package for both architectures.
 #

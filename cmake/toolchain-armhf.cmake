@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Cross build for the board: ARMv7-A, hard float, NEON (Debian armhf).
 #
 # Debian's armhf compiler defaults to VFPv3-D16 without NEON; code guarded by

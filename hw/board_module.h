@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What a program and the virtual-board module it loads agree on: the
 // module's entry points, looked up by name, and the version of this

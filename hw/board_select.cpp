@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The programs' side of board selection: the real board needs nothing more;
 // the virtual board lives in its own package as a module, loaded here.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Chooses the board the program runs on, from FLOAT_BOARD, read once:
 //   hw                       the real board (the default on ARM builds)

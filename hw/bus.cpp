@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "hw/bus.h"
 
 const hw_bus_ops* hw_bus = nullptr;

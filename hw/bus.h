@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The bus a register access is handed to when the program is not on the real
 // board: the virtual board's device models, or a test's recording bus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The clock that bounds a wait on the hardware (room in the sample FIFO):
 // the monotonic clock on the board, the board's own time on the virtual

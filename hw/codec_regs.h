@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Audio codec registers, reached through the I2C master (hw/i2c_regs.h).
 // A register has a 7-bit number and holds a 9-bit value; a write sends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Audio sample FIFO register words (block at 0xFF200200).
 

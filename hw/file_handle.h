@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Owner of an open stdio stream, the one every part uses: the players'
 // routines borrow the raw FILE* and the owner closes it when the playback

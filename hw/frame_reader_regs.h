@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Frame reader register words (block at 0xFF200100). Each frame owns a group
 // of seven words: base, words, cycles, (unused), width, height, interlace.

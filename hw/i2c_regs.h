@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // I2C master register words (block at 0xFF200220); the low 8 bits carry meaning.
 // The codec's bus address is in hw/codec_regs.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Before the board build maps a physical window through "/dev/mem" it looks
 // at the kernel's map of physical memory (/proc/iomem) and refuses a window

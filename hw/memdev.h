@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The physical-memory device: open, map, unmap, close. The real form is POSIX
 // on "/dev/mem", and maps a window only when /proc/iomem shows no System RAM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Physical layout of the two bridge windows and the blocks inside them.
 

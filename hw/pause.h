@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Fixed pauses between hardware steps. On the virtual board with fast pacing
 // a pause advances board time instead of sleeping.

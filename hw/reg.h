@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Register accessors. Every access to a register block goes through these:
 // on the real board one aligned 32-bit volatile load or store, in program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Thread creation and joining. The programs are linked with
 // --wrap=pthread_create,--wrap=pthread_join, so their calls land here; with

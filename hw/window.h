@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Which stretch of the process's address space stands for which physical
 // addresses, so that an access handed to a bus carries its physical address.

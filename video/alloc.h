@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Allocation of the decode loop's own buffers (read buffer, staging picture,
 // pool picture buffers).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One pass of the video: libmpeg2 decodes the file into pool buffers as
 // packed RGB; each shown picture is repacked into the staging picture,
 // copied into the frame buffer not on screen, the window takes one step and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the decode loop does on the display for each shown picture. The
 // caller fills it in (on the board: the window step and the frame reader's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The decoder's picture-buffer pool: five slots, the lowest free one is taken.
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The wait after a pass that showed nothing.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Video decoding: the decode loop, the picture-buffer pool, the pixel repack.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program stream demultiplexing: a sequence of units, each starting with a
 // start code 00 00 01 xx. xx = BA: pack header; B9: end of the program
 // stream; BB and above: a packet with its length in the next two bytes.

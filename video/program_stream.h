@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What kind of file the video thread was given, and the demultiplexer that
 // takes the first MPEG video stream out of a program stream (.mpg, .vob).

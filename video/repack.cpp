@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pixel repack kernels and the choice between them.
 //
 // The plain loop is what gcc cannot vectorise well: at -O3 -mssse3 it reports

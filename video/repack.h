@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Pixel repack: the decoder's packed R,G,B bytes to the frame buffer's
 // B,G,R,0 pixels (the little-endian word 0x00RRGGBB).

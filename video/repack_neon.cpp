@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pixel repack with NEON: R,G,B bytes in, B,G,R,0 bytes out.
 // vld3 splits 16 pixels into R, G and B planes, vst4 interleaves them back
 // as B, G, R and a zero plane; the last pixels go one at a time. The result

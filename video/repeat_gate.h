@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A line that would come again on every pass of a stream that shows nothing
 // (a refused sequence, a file that is no video stream): printed the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The arithmetic of the three timing lines printed for each shown picture.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The board's composition: its models, captures and clock made from the
 // settings, and the seam handed to it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the board's parts share inside the virtual board: the hooks that feed
 // the captures from the models, the seam's operations and the capture folder.

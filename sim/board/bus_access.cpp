@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Register accesses through the seam: decoded to a block, timed by the
 // clock, handed to the model, traced on request.
 

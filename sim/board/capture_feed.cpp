@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The models' effects, delivered to the captures: DAC output, dry spells,
 // frame selects with their checksum and snapshots, codec writes, memory-device
 // refusals, bus and guest errors.

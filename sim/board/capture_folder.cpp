@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture folder: made when missing, cleared of an earlier run's files.
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The memory-device calls through the seam, handed to the memory-device
 // model; a refusal reaches the event log through the board's effects.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // When a fast-paced run with a stop time is over: every thread that touches
 // the board has reached the stop time, has ended, waits in pthread_join, or

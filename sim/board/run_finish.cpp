@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The run's end: the DAC plays up to the end time, every capture is
 // finished, summary.json written and the end line printed.
 

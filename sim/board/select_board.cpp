@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The virtual-board module's entry points, and the services a program's run
 // on the virtual board needs: the end of the run by stop time or signal, and
 // captures finished when the program exits by itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The virtual-board module's entry points (declared in hw/board_module.h):
 // the programs' loader calls them once FLOAT_BOARD has chosen `virtual`.

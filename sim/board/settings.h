@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Settings of the virtual board, taken from FLOAT_BOARD=virtual,key=value,...
 //   out=DIR          capture folder (default board-out, made if missing)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One line for each setting and fault of the virtual board, for
 // FLOAT_BOARD=help.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Thread creation and joining as the virtual board sees them, installed as
 // the seam's thread hook (hw/thread.h) while the board is installed.
 //

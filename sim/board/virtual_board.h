@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The virtual board: the device models on a bus, the memory device, pacing,
 // captures and faults, behind the hw/ seam.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The checksum of a shown picture in events.csv: XXH3, 64 bits, seed 0, over
 // the frame reader's BGR0 bytes, written as "0x%016llX". Kept stable: tools

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // XXH3 built for AVX2 (this file alone is compiled with -mavx2: a 640x480
 // picture in 26 us here, against 61 us for the SSE2 build), chosen at
 // run time by checksum.cpp. Only C headers here, so that no inline function

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // events.csv: what happened on the board, one row per event, in board-time
 // order. Each thread has its own clock with fast pacing, so rows arrive out

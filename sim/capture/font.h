@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A tiny 5x7 bitmap font for the captions of the contact sheet: digits and
 // the few signs the captions use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Pictures of the mixer output: snapshots, their thumbnails and the contact
 // sheet that lays them out with picture number and board time.

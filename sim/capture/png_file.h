@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Writes 8-bit RGB pictures as PNG files (libpng).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // PNG snapshots of the mixer output, composed and encoded on a worker thread
 // so that the video thread only copies the frame reader's picture. Jobs are

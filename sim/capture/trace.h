@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // trace.csv: every register access as it happens, with block and register
 // names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The DAC stream as 16-bit stereo WAV files: audio.wav at the first rate,
 // a new file (audio-2.wav, audio-3.wav, ...) each time the rate changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/models/bus_map.h"
 
 #include "hw/fifo_regs.h"

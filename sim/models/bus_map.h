@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Which model answers which physical address, and the names of the
 // registers for the trace.

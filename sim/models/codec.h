@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Audio codec model: registers of 9 bits behind an I2C slave interface.
 // A write is the register byte (number in bits 7..1, value bit 8 in bit 0)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // How the models hand out what an access sets off. Every model access is
 // given one table of hooks; the model calls a hook at the moment the effect

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Frame reader model: settings for two frames in main-bridge memory and the
 // choice of the one that is scanned out. A write to the active-frame word

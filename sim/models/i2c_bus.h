@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The I2C bus between the FPGA's master and the codec, the only device on
 // it. Bytes the master writes are counted so that a fault can make the codec

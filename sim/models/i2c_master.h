@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // I2C master model (the OpenCores I2C core's register set): prescaler,
 // control, transmit/receive, command/status. A command moves one byte on the

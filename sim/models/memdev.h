@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The virtual memory device: "/dev/mem" as the virtual board offers it.
 // Opening gives a descriptor of its own; the lightweight-bridge mapping is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Video mixer model: two layers placed on a 1920x1080 output picture.
 // Layer 2 is fed by the frame reader; layer 1 has no input on this board and

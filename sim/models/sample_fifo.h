@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Sample FIFO model: left/right pairs pushed by the program, taken by the
 // codec's DAC one per sample period while the codec plays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frame reader and mixer control: the exact store sequences.
 
 #include <gtest/gtest.h>

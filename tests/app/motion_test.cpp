@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Window motion from the initial state: the worked path, the collision rule
 // and the period of the path.
 

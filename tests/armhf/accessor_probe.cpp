@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Probe functions for the register accessors. scripts/check-accessors
 // disassembles this object and counts the loads and stores each function
 // makes through its block pointer: on the board every accessor must be one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The probe functions written without the accessors: plain, non-volatile
 // accesses and no bus. The accessor check must reject this object (merged
 // reads, dropped stores, no seam); the test that runs it proves the check

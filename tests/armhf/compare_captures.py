@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Compares the captures of two virtual-board runs of the same program with
 the same inputs: one of the ARM build (under qemu-arm), one of the host build.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The board build carries the NEON repack, chooses it, and it gives the same
 // bytes as the plain per-pixel rule and as repack_scalar for every length and
 // alignment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The I2C master, the I2C bus and the codec of the virtual board, driven by
 // the driver through a recording bus: every access is logged in order (and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Codec configuration: values, messages, chaining of failures and pauses of
 // every control, the register set-up and the whole start-up.
 

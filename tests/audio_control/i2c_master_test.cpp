@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The I2C master driver: set-up read-backs, the bytes and exact register
 // sequence of a codec write, the read path, and what a wait that runs out
 // leaves behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Counts the pauses a routine takes instead of sleeping through them, noting
 // how far the bus log had got at each, so a test can place pauses between

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sample FIFO: the stored words, the full flag, pushes while full, the clear.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sample scaling and frame header fields.
 
 #include <climits>

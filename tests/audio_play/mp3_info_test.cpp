@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stream information: the description block, the codec rate, tags, and the
 // search for the first frame where the expected offset holds none.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The refill callback on its own, against decoders that consume all, part or
 // nothing of what they are handed: only bytes actually read reach them, the
 // end of the file comes with guard bytes once, and no input can make the

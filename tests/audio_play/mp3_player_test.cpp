@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MP3 playback in process: what reaches the FIFO against an independent
 // decode, the console lines, the codec rate, and the FIFO wait.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // In-process stand-in for the board around a player: a recording bus whose
 // FIFO always has room and whose I2C master always reports a finished,

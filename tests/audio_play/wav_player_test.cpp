@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // WAV playback in process: the header block, the rate, and exactly which
 // 16-bit values reach the FIFO.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Faults of the running board and what the programs make of them, and the
 // choice of the board through FLOAT_BOARD. The memory-device and thread
 // faults are covered with the start-up runs.

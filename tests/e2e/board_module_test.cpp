@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The programs' own options and how they find and load the virtual board:
 // --help and --version, FLOAT_BOARD=help, the module beside the program or
 // named by FLOAT_VIRTUAL_BOARD, and a program without its module.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole runs of floatshow and floatjuke on the virtual board: fast pacing is
 // deterministic, the captures agree with each other, and every way a run
 // ends leaves valid captures.

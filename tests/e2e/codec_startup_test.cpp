@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The codec start-up of a whole program on the virtual board: the console
 // transcript and the codec's registers afterwards, with a codec that answers,
 // one that never does, a master that stays busy, and a codec that stops

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole programs playing audio on the virtual board: the captured DAC
 // stream against an independent decode, the codec rate, repetition in
 // floatjuke and the single pass of floatshow.

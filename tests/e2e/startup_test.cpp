@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up of both programs as processes on the virtual board: every
 // start-up failure, the arguments and the console transcript.
 

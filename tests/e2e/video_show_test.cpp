@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // floatshow as a process on the virtual board, showing video files: every
 // picture of every pass on screen once and in order, double buffering, the
 // window's steps, the console lines, and what odd or oversized streams do.

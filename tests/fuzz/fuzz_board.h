@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A virtual board in the fuzzer's own process, made afresh for every input:
 // fast pace, no snapshots, captures in a private folder that each board

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The MP3 player on any bytes: stream information (tags, the first frame
 // header), decoding and output through the FIFO model.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program stream demultiplexer on any bytes. Beyond not crashing: it
 // never gives more bytes than it was given, and reading the input in pieces
 // (of a size the input's last byte chooses) gives what reading it whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The video decode loop on any bytes, one pass, over a display that only
 // checks what it is asked to show.
 

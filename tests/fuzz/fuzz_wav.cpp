@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The WAV player on any bytes: header reading and playback through the
 // FIFO model.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The RIFF/WAVE chunk walk on any bytes. Beyond not crashing, the walk must
 // keep the data inside the file, and walking through small windows (as the
 // player does with its reads) must give what walking the whole file gives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every input a fuzzer once found a fault with, fed again to its target in
 // the normal builds. The target must simply return: a fault shows as a
 // crash or a sanitizer report.

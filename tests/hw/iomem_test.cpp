@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The check of a window against the kernel's map of physical memory, over
 // texts shaped like /proc/iomem on the board, on PCs and on other ARM
 // machines.

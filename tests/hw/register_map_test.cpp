@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The named register words shared by the drivers and the board models, held
 // against the literal numbers of the register maps.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The register-access seam: physical addresses handed to an installed bus,
 // accesses in program order, strays reported, pauses and the clock routed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The seam's thread hook: the programs' pthread_create and pthread_join
 // reach an installed hook, and the C library when none is installed.
 

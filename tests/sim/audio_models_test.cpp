@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sample FIFO, I2C master, I2C bus and codec models against their
 // register maps and timing.
 

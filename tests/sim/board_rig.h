@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A virtual board in the test's own process: made from settings, installed
 // behind the hw/ seam, with both windows mapped the way the programs map

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The virtual board as a whole, in process: bus errors, the memory device,
 // frame selects, pacing, captures and the thread wrapper.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a guest driver gets wrong, as the models report it: one access of each
 // kind through the bus, its events.csv row and the summary's count, and a
 // strict board ending the run on the first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FLOAT_BOARD=help's lines against the parser: one line for every setting
 // key, and every fault it names is one the parser takes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // When a fast-paced run is over: a thread that stopped touching the board
 // ends it only while blocked, never while it merely waits for a core.
 

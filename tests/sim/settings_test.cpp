@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FLOAT_BOARD: the choice of board and the virtual board's settings.
 
 #include <gtest/gtest.h>

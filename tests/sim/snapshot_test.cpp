@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Snapshots written by the worker: the PNG's pixels and the contact sheet's
 // thumbnails are what the whole composed picture gives, in the order given.
 

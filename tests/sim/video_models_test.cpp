@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Mixer and frame reader models against their register maps, and the
 // picture the mixer puts out.
 

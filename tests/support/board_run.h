@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A program run as a process on the virtual board, and its captures. The
 // board is always named: these runs never reach real hardware.

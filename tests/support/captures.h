@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Reading what a run on the virtual board leaves behind: summary.json
 // through a JSON parser, events.csv and trace.csv as CSV (quoted fields or

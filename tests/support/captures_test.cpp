@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture readers themselves: CSV with and without quoting, JSON with
 // escapes, WAV through libsndfile, and the checksum.
 

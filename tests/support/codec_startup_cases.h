@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The codec start-up (I2C set-up, AUDIO_Init, init_audio) against each way
 // the codec and the I2C master can behave, as one table: the program on the

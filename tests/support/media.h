@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Test media: the committed fixtures, demo media made once per test binary,
 // and an independent reference decode of an MP3.

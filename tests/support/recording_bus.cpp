@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/recording_bus.h"
 
 #include <sys/mman.h>

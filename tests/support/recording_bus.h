@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A bus for unit tests: records every register access in order and answers
 // reads from a script, so a test can state the exact sequence a routine must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Allocation failures of the decode loop: which ones return, which end the
 // process, and what they print.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Streams that are damaged, empty, cut short, oversized or change size: the
 // pass always ends, nothing is read or written out of bounds, and what is
 // shown does not depend on what memory held before.

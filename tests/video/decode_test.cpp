@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The decode loop over clean streams: every picture shown once, in order,
 // matching an independent decoder; double buffering, window steps and the
 // console lines of a pass.

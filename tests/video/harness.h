@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Runs the decode loop in-process on a recording display, with the two frame
 // buffers in ordinary memory, and keeps what the frame reader would show. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Passes that show nothing: the wait after them, the lines that would repeat
 // on each of them, a decoder that cannot be made; and a refused sequence
 // between two accepted ones.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sequence sizes the decode loop accepts, and the timing-line arithmetic.
 
 #include <time.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program streams: what a file is taken for, the demultiplexer on its own
 // (whole, in pieces, cut short), the pictures a program stream shows, and
 // the refusal of transport streams and other files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // An independent decode of a stream (ffmpeg), for comparing shown pictures.
 // Header-only: the in-process tests and the process-level runs share it.

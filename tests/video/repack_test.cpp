@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The repack kernels give the same bytes as the plain loop for every pixel
 // count, and the plain loop gives B,G,R,0.
 

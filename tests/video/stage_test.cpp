@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Placing pictures of any size top-left into the 640x480 staging picture.
 
 #include <memory>
