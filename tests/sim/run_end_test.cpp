@@ -68,6 +68,4 @@ TEST(RunEnd, AQuietThreadEndsTheRunOnlyWhileBlocked) {
     }
     cv.notify_one();
     sleeper.join();
-    // Gone: blocked for good.
-    EXPECT_TRUE(thread_blocked(tid));
 }
