@@ -19,23 +19,6 @@
 
 namespace {
 
-// Starts `argv` with `env` added, in `cwd`, its output thrown away.
-pid_t start_program(const std::vector<std::string>& argv, const std::string& env,
-                    const std::string& cwd) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-        putenv(const_cast<char*>(env.c_str()));
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 void kill_hard(pid_t pid) {
     kill(pid, SIGKILL);
     int ws = 0;

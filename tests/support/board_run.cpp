@@ -22,14 +22,13 @@ board_run run_on_board(const std::vector<std::string>& argv, const std::string& 
     return r;
 }
 
-int run_and_signal(const std::vector<std::string>& argv, const std::string& env,
-                   const std::string& cwd, const std::string& ready, int sig,
-                   std::string* out_text) {
-    const std::string out_path = cwd + "/stdout.txt";
+pid_t start_program(const std::vector<std::string>& argv, const std::string& env,
+                    const std::string& cwd, const std::string& out_path) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        if (!freopen(out_path.c_str(), "w", stdout)) _exit(126);
+        const char* out = out_path.empty() ? "/dev/null" : out_path.c_str();
+        if (!freopen(out, "w", stdout)) _exit(126);
         if (!freopen("/dev/null", "w", stderr)) _exit(126);
         putenv(const_cast<char*>(env.c_str()));
         std::vector<char*> args;
@@ -38,6 +37,14 @@ int run_and_signal(const std::vector<std::string>& argv, const std::string& env,
         execv(args[0], args.data());
         _exit(127);
     }
+    return pid;
+}
+
+int run_and_signal(const std::vector<std::string>& argv, const std::string& env,
+                   const std::string& cwd, const std::string& ready, int sig,
+                   std::string* out_text) {
+    const std::string out_path = cwd + "/stdout.txt";
+    const pid_t pid = start_program(argv, env, cwd, out_path);
     // Polls the output for the marker; gives up after a generous while.
     for (int i = 0; i < 6000 && read_file(out_path).find(ready) == std::string::npos; ++i)
         usleep(10000);

@@ -3,6 +3,8 @@
 // A program run as a process on the virtual board, and its captures. The
 // board is always named: these runs never reach real hardware.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,11 @@ std::string board_env(const std::string& out, const std::string& settings = "");
 // `cwd` (the run's own folder when empty).
 board_run run_on_board(const std::vector<std::string>& argv, const std::string& settings = "",
                        const std::string& cwd = "", double timeout_s = 300);
+
+// Starts `argv` in the background with `env` added, in `cwd`: its standard
+// output goes to `out_path` (nowhere when empty), its standard error nowhere.
+pid_t start_program(const std::vector<std::string>& argv, const std::string& env,
+                    const std::string& cwd, const std::string& out_path = "");
 
 // Starts a program with `env` (one KEY=VALUE) in `cwd`, waits until its
 // standard output shows `ready`, sends `sig`, and gives the exit status
