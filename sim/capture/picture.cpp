@@ -160,7 +160,8 @@ void pack(snapshot& s) {
     }
     s.packed.resize(size);
     s.packed.shrink_to_fit();
-    s.thumb.rgb = {};
+    // (Assigning {} would keep the capacity: the pixels must go.)
+    std::vector<uint8_t>().swap(s.thumb.rgb);
 }
 
 rgb_image unpacked(const snapshot& s) {

@@ -256,6 +256,7 @@ TEST(ContactSheet, KeptThumbnailsAreHeldPackedAndDrawnUnchanged) {
     contact_add(c, {25, 0, t, {}});
     ASSERT_EQ(c.kept.size(), 1u);
     EXPECT_TRUE(c.kept[0].thumb.rgb.empty());
+    EXPECT_EQ(c.kept[0].thumb.rgb.capacity(), 0u) << "the pixels are held twice";
     EXPECT_FALSE(c.kept[0].packed.empty());
     EXPECT_EQ(contact_sheet(c.kept).rgb, contact_sheet(plain).rgb);
 }
