@@ -13,8 +13,6 @@ namespace sim {
 
 namespace {
 
-constexpr uint8_t kPlaceholder[3] = {0x60, 0x90, 0x60};
-constexpr int kOutline = 3;
 constexpr uint8_t kSheetBackground = 0x30;
 constexpr int kGap = 8;
 constexpr int kCaptionHeight = 22;
@@ -36,10 +34,10 @@ void fill_row(uint8_t* row, int y, int x0, int y0, int x1, int y1, const uint8_t
 // Layer 1 has no input: an outline shows where it is placed.
 void placeholder_row(uint8_t* row, int y, int x, int top) {
     const int w = MIX_PLACEHOLDER_WIDTH, h = MIX_PLACEHOLDER_HEIGHT;
-    fill_row(row, y, x, top, x + w, top + kOutline, kPlaceholder);
-    fill_row(row, y, x, top + h - kOutline, x + w, top + h, kPlaceholder);
-    fill_row(row, y, x, top, x + kOutline, top + h, kPlaceholder);
-    fill_row(row, y, x + w - kOutline, top, x + w, top + h, kPlaceholder);
+    fill_row(row, y, x, top, x + w, top + PLACEHOLDER_OUTLINE, PLACEHOLDER_RGB);
+    fill_row(row, y, x, top + h - PLACEHOLDER_OUTLINE, x + w, top + h, PLACEHOLDER_RGB);
+    fill_row(row, y, x, top, x + PLACEHOLDER_OUTLINE, top + h, PLACEHOLDER_RGB);
+    fill_row(row, y, x + w - PLACEHOLDER_OUTLINE, top, x + w, top + h, PLACEHOLDER_RGB);
 }
 
 // BGR0 pixels of the frame reader's output, clipped to the picture.

@@ -10,14 +10,12 @@
 #include <cstring>
 
 #include "sim/board/virtual_board.h"
+#include "sim/capture/picture.h"
 
 namespace sim {
 
 namespace {
 
-// Layer 1's placeholder as the snapshots draw it.
-constexpr uint8_t kPlaceholder[3] = {0x60, 0x90, 0x60};
-constexpr int kOutline = 3;
 // The title's board time goes on even when no picture comes.
 constexpr int64_t kRedrawNs = 250000000;
 constexpr int64_t kStreamsNs = 1000000000;
@@ -67,11 +65,11 @@ void set_title(live_window& w, virtual_board& b) {
 
 void draw_placeholder(SDL_Renderer* r, int x, int y) {
     const int pw = MIX_PLACEHOLDER_WIDTH, ph = MIX_PLACEHOLDER_HEIGHT;
-    const SDL_Rect sides[4] = {{x, y, pw, kOutline},
-                               {x, y + ph - kOutline, pw, kOutline},
-                               {x, y, kOutline, ph},
-                               {x + pw - kOutline, y, kOutline, ph}};
-    SDL_SetRenderDrawColor(r, kPlaceholder[0], kPlaceholder[1], kPlaceholder[2], 255);
+    const SDL_Rect sides[4] = {{x, y, pw, PLACEHOLDER_OUTLINE},
+                               {x, y + ph - PLACEHOLDER_OUTLINE, pw, PLACEHOLDER_OUTLINE},
+                               {x, y, PLACEHOLDER_OUTLINE, ph},
+                               {x + pw - PLACEHOLDER_OUTLINE, y, PLACEHOLDER_OUTLINE, ph}};
+    SDL_SetRenderDrawColor(r, PLACEHOLDER_RGB[0], PLACEHOLDER_RGB[1], PLACEHOLDER_RGB[2], 255);
     SDL_RenderFillRects(r, sides, 4);
 }
 

@@ -27,20 +27,6 @@ std::string joined(const std::vector<std::string>& fields, size_t from) {
     return out;
 }
 
-// A codec register write on the I2C master, polling as a driver does.
-void codec_write(volatile uint32_t* i2c, unsigned reg, unsigned value) {
-    auto send = [&](uint32_t byte, uint32_t cmd) {
-        reg_write(i2c, I2C_TXRX, byte);
-        reg_write(i2c, I2C_CMD_SR, cmd);
-        while (reg_read(i2c, I2C_CMD_SR) & I2C_SR_TIP) {
-        }
-    };
-    send(0x34, 0x90);
-    send(((reg << 1) & 0xFF) | ((value >> 8) & 1), 0x10);
-    send(value & 0xFF, 0x10);
-    reg_write(i2c, I2C_CMD_SR, 0x40);
-}
-
 void start_i2c(volatile uint32_t* i2c) {
     reg_write(i2c, I2C_PRESCALE_LO, 0x16);
     reg_write(i2c, I2C_PRESCALE_HI, 0);
@@ -237,8 +223,8 @@ TEST(Board, FastPaceAdvancesTimeByAccessesPausesAndWaits) {
     EXPECT_FALSE(reg_read(i2c, I2C_CMD_SR) & I2C_SR_TIP);
     reg_write(i2c, I2C_CMD_SR, 0x40);
 
-    codec_write(i2c, 8, 0x1A);  // 32 kHz: a pair every 31250 ns
-    codec_write(i2c, 9, 1);
+    rig.codec_write(8, 0x1A);  // 32 kHz: a pair every 31250 ns
+    rig.codec_write(9, 1);
     for (int i = 0; i < 4; ++i) {
         reg_write(fifo, FIFO_LEFT, 1);
         reg_write(fifo, FIFO_RIGHT, 1);
@@ -257,8 +243,8 @@ TEST(Board, TheWavFollowsTheDacRateAndKeepsDrySpellsAsSilence) {
     volatile uint32_t* fifo = rig.block(AUDIO_FIFO_PHYS);
     volatile uint32_t* i2c = rig.block(OC_I2C_AUDIO_PHYS);
     start_i2c(i2c);
-    codec_write(i2c, 8, 0x22);
-    codec_write(i2c, 9, 1);
+    rig.codec_write(8, 0x22);
+    rig.codec_write(9, 1);
     auto push = [&](int n, int base) {
         for (int i = 0; i < n; ++i) {
             while (reg_read(fifo, FIFO_STATUS) & FIFO_STATUS_FULL) {
@@ -270,7 +256,7 @@ TEST(Board, TheWavFollowsTheDacRateAndKeepsDrySpellsAsSilence) {
     push(1000, 1);
     hw_usleep(100000);  // the FIFO runs dry: 0.1 s of silence, one underrun
     push(500, 2000);
-    codec_write(i2c, 8, 0x1A);  // 32 kHz: a second file
+    rig.codec_write(8, 0x1A);  // 32 kHz: a second file
     push(300, 5000);
     rig.finish();
 
@@ -308,8 +294,8 @@ TEST(Board, CodecWritesAndClearsAreEvents) {
     board_rig rig;
     volatile uint32_t* i2c = rig.block(OC_I2C_AUDIO_PHYS);
     start_i2c(i2c);
-    codec_write(i2c, 4, 0x1FF);
-    codec_write(i2c, 8, 0x40);  // not in the rate table
+    rig.codec_write(4, 0x1FF);
+    rig.codec_write(8, 0x40);  // not in the rate table
     reg_write(rig.block(AUDIO_FIFO_PHYS), FIFO_CLEAR, 1);
     rig.finish();
     const std::string events = rig.file("events.csv");
