@@ -10,6 +10,7 @@
 
 #include "video/repack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -63,21 +64,31 @@ __attribute__((target("ssse3"))) void repack_ssse3(const uint8_t* src, uint8_t* 
 }
 
 __attribute__((target("avx2"))) void repack_avx2(const uint8_t* src, uint8_t* dst, size_t pixels) {
-    // 16 pixels per round, two 128-bit lanes of 4 pixels in each register.
-    // The last lane is loaded from src+32 rather than src+36 so that no load
-    // reaches past the round's 48 bytes; its shuffle skips the 4 extra bytes.
-    const __m256i shuffle01 = _mm256_setr_epi8(REPACK_SHUFFLE, REPACK_SHUFFLE);
-    const __m256i shuffle23 = _mm256_setr_epi8(REPACK_SHUFFLE, 6, 5, 4, -128, 9, 8, 7, -128, 12, 11,
-                                               10, -128, 15, 14, 13, -128);
+    // A 32-byte store that straddles two cache lines costs two, and a large
+    // calloc'd block starts 16 bytes past a page: the first pixels go one at
+    // a time until the destination is 32-byte aligned (if it is 4-byte
+    // aligned at all, as pixels are).
+    const size_t head = std::min(pixels, (-reinterpret_cast<uintptr_t>(dst) & 31) / 4);
+    repack_scalar(src, dst, head);
+    src += head * 3;
+    dst += head * 4;
+    pixels -= head;
+    // 16 pixels (48 bytes) per round, in two registers of 8 pixels: one
+    // 32-byte load each, whose 32-bit words are moved so that each 128-bit
+    // lane starts at a pixel (lane shuffles cannot cross lanes), then one
+    // byte shuffle per register. The second load starts at byte 16 so that
+    // no load reaches past the round's 48 bytes.
+    const __m256i shuffle = _mm256_setr_epi8(REPACK_SHUFFLE, REPACK_SHUFFLE);
+    const __m256i words_lo = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);  // pixels 0-3, 4-7
+    const __m256i words_hi = _mm256_setr_epi32(2, 3, 4, 5, 5, 6, 7, 0);  // pixels 8-11, 12-15
     size_t i = 0;
     for (; i + 16 <= pixels; i += 16) {
-        const __m256i p01 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(src + 12),
-                                                reinterpret_cast<const __m128i*>(src));
-        const __m256i p23 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(src + 32),
-                                                reinterpret_cast<const __m128i*>(src + 24));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_shuffle_epi8(p01, shuffle01));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32),
-                            _mm256_shuffle_epi8(p23, shuffle23));
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 16));
+        const __m256i lo = _mm256_permutevar8x32_epi32(a, words_lo);
+        const __m256i hi = _mm256_permutevar8x32_epi32(b, words_hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_shuffle_epi8(lo, shuffle));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_shuffle_epi8(hi, shuffle));
         src += 48;
         dst += 64;
     }

@@ -6,11 +6,9 @@
 
 namespace sim {
 
-#if defined(__x86_64__)
-// In checksum_avx2.cpp, compiled for AVX2 while the module keeps the
-// baseline instruction set.
-uint64_t picture_checksum_avx2(const void* bytes, size_t n);
-#endif
+// picture_checksum_avx2 and _avx512 are in files of their own, each
+// compiled for its vector unit while the module keeps the baseline
+// instruction set.
 
 namespace {
 
@@ -23,6 +21,9 @@ using checksum_fn = uint64_t (*)(std::span<const uint8_t>);
 checksum_fn choose() {
 #if defined(__x86_64__)
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return
+            [](std::span<const uint8_t> b) { return picture_checksum_avx512(b.data(), b.size()); };
     if (__builtin_cpu_supports("avx2"))
         return [](std::span<const uint8_t> b) { return picture_checksum_avx2(b.data(), b.size()); };
 #endif

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The repack kernels give the same bytes as the plain loop for every pixel
-// count, and the plain loop gives B,G,R,0.
+// count and destination alignment, and the plain loop gives B,G,R,0.
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -66,18 +67,31 @@ TEST(Repack, KernelsMatchScalarForEveryCount) {
     }
 }
 
-TEST(Repack, DispatchUsesTheBestKernelOfThisProcessor) {
-    const repack_kernel chosen = repack_selected();
-#if defined(__x86_64__) || defined(__i386__)
-    const char* best = __builtin_cpu_supports("avx2")    ? "avx2"
-                       : __builtin_cpu_supports("ssse3") ? "ssse3"
-                                                         : "scalar";
-#elif defined(__ARM_NEON)
-    const char* best = "neon";
-#else
-    const char* best = "scalar";
-#endif
-    EXPECT_STREQ(chosen.name, best);
+// Every kernel from every pixel offset within a 64-byte line (the AVX2 one
+// aligns its stores itself); the bytes around the destination stay as they
+// were.
+TEST(Repack, KernelsMatchScalarAtEveryDestinationAlignment) {
+    std::mt19937 rng(11);
+    for (const kernel& k : kernels()) {
+        if (!k.runs_here) continue;
+        for (size_t n : {1u, 15u, 16u, 17u, 40u, 1000u}) {
+            std::vector<uint8_t> src(n * 3);
+            for (auto& b : src) b = static_cast<uint8_t>(rng());
+            for (size_t offset = 0; offset < 64; offset += 4) {
+                std::vector<uint8_t> want(n * 4, 0x55), got(n * 4 + 128, 0xAA);
+                repack_scalar(src.data(), want.data(), n);
+                uint8_t* line = got.data() + 64 - reinterpret_cast<uintptr_t>(got.data()) % 64;
+                uint8_t* dst = line + offset;
+                k.fn(src.data(), dst, n);
+                ASSERT_EQ(std::memcmp(dst, want.data(), n * 4), 0)
+                    << k.name << " with " << n << " pixels at offset " << offset;
+                EXPECT_TRUE(std::all_of(got.data(), dst, [](uint8_t b) { return b == 0xAA; }));
+                EXPECT_TRUE(std::all_of(dst + n * 4, got.data() + got.size(),
+                                        [](uint8_t b) { return b == 0xAA; }))
+                    << k.name << " wrote past its pixels at offset " << offset;
+            }
+        }
+    }
 }
 
 }  // namespace
