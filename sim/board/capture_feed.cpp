@@ -101,16 +101,18 @@ void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
     }
     if (b.settings.snap == 0 || v.pictures % b.settings.snap != 0) return;
     // The worker composes and encodes; here only the picture is copied. With
-    // fast pacing a full queue is waited for (board time does not move
-    // meanwhile); in real time a snapshot the worker cannot take is dropped
-    // rather than holding up the program. After a file that could not be
-    // written no more are taken; the contact sheet shows those written.
+    // fast pacing the worker is waited for when it still has the last one
+    // (board time does not move meanwhile); in real time a snapshot it cannot
+    // take yet is dropped rather than holding up the program. After a file
+    // that could not be written no more are taken; the contact sheet shows
+    // those written.
     snapshot_queue& q = v.snaps;
     if (!q.on_failure)
         q.on_failure = [&b](const std::string& name, int err) {
             capture_failed(b.capture_errors, name, err);
         };
-    snapshot_job job = snapshot_take_job(q);
+    snapshot_job job;
+    if (!snapshot_take_job(q, job, b.settings.pace == board_pace::fast)) return;
     char name[32];
     snprintf(name, sizeof name, "snap/%06llu.png", static_cast<unsigned long long>(v.pictures));
     job.name = name;
@@ -121,7 +123,7 @@ void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
     job.width = view.pixels ? view.width : 0;
     job.height = view.pixels ? view.height : 0;
     job.pixels.assign(view.pixels, view.pixels + (view.pixels ? view.bytes() : 0));
-    snapshot_push(q, v.contact, std::move(job), b.settings.pace == board_pace::fast);
+    snapshot_push(q, v.contact, std::move(job));
 }
 
 // A select right after go picks the start frame; later ones show a picture.

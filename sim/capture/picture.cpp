@@ -2,10 +2,14 @@
 #include "sim/capture/picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include <zlib.h>
+
+#include "sim/capture/deflater.h"
 
 #include "sim/capture/font.h"
 
@@ -40,18 +44,59 @@ void placeholder_row(uint8_t* row, int y, int x, int top) {
     fill_row(row, y, x + w - PLACEHOLDER_OUTLINE, top, x + w, top + h, PLACEHOLDER_RGB);
 }
 
+// Columns [c0, c1) of layer 2's row on the picture: none when the layer
+// misses row `y` or lies beside the picture.
+bool layer_cols(const mixer& m, const frame_view& f, int y, int* c0, int* c1) {
+    if (!mixer_running(m) || !mixer_layer_enabled(m, 2) || !f.pixels) return false;
+    const int x = mixer_layer_x(m, 2), r = y - mixer_layer_y(m, 2);
+    if (r < 0 || r >= f.height) return false;
+    *c0 = std::max(0, -x);
+    *c1 = std::min(f.width, MIX_OUT_WIDTH - x);
+    return *c0 < *c1;
+}
+
 // BGR0 pixels of the frame reader's output, clipped to the picture.
 void layer_row(uint8_t* row, int y, int x, int top, const frame_view& f) {
     const int r = y - top;
     if (r < 0 || r >= f.height) return;
     const uint8_t* src = f.pixels + size_t(r) * size_t(f.width) * 4;
     const int c0 = std::max(0, -x), c1 = std::min(f.width, MIX_OUT_WIDTH - x);
-    for (int col = c0; col < c1; ++col) {
+    int col = c0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels a step as 32-bit words: a pixel's word is B | G << 8 |
+        // R << 16, its bytes R, G, B are that word byte-swapped.
+        for (; col + 4 <= c1; col += 4) {
+            uint32_t v[4];
+            memcpy(v, src + size_t(col) * 4, 16);
+            for (uint32_t& p : v) p = __builtin_bswap32(p) >> 8;
+            const uint32_t out[3] = {v[0] | v[1] << 24, v[1] >> 8 | v[2] << 16,
+                                     v[2] >> 16 | v[3] << 8};
+            memcpy(row + size_t(x + col) * 3, out, 12);
+        }
+    }
+    for (; col < c1; ++col) {
         uint8_t* p = row + size_t(x + col) * 3;
         p[0] = src[col * 4 + 2];
         p[1] = src[col * 4 + 1];
         p[2] = src[col * 4 + 0];
     }
+}
+
+// Which of the picture's parts cover row `y`. Rows covered by the same
+// parts are the same outside layer 2's columns.
+unsigned row_parts(const mixer& m, const frame_view& layer2, int y) {
+    if (!mixer_running(m)) return 0;
+    unsigned parts = 1;
+    if (mixer_layer_enabled(m, 1)) {
+        const int top = mixer_layer_y(m, 1);
+        const int h = MIX_PLACEHOLDER_HEIGHT, o = PLACEHOLDER_OUTLINE;
+        if (y >= top && y < top + o) parts |= 2;
+        if (y >= top + h - o && y < top + h) parts |= 4;
+        if (y >= top && y < top + h) parts |= 8;
+    }
+    int c0 = 0, c1 = 0;
+    if (layer_cols(m, layer2, y, &c0, &c1)) parts |= 16;
+    return parts;
 }
 
 void blit(rgb_image& dst, const rgb_image& src, int x, int y) {
@@ -80,6 +125,23 @@ void mixer_compose_row(const mixer& m, const frame_view& layer2, int y, uint8_t*
         layer_row(row, y, mixer_layer_x(m, 2), mixer_layer_y(m, 2), layer2);
 }
 
+row_shape mixer_compose_next_row(const mixer& m, const frame_view& layer2, int y, uint8_t* row) {
+    row_shape s;
+    int c0 = 0, c1 = 0;
+    if (layer_cols(m, layer2, y, &c0, &c1)) {
+        s.x0 = mixer_layer_x(m, 2) + c0;
+        s.x1 = mixer_layer_x(m, 2) + c1;
+    }
+    const unsigned parts = row_parts(m, layer2, y);
+    if (y > 0 && parts == row_parts(m, layer2, y - 1)) {
+        s.repeats = true;
+        if (s.x1 > s.x0) layer_row(row, y, mixer_layer_x(m, 2), mixer_layer_y(m, 2), layer2);
+        return s;
+    }
+    mixer_compose_row(m, layer2, y, row);
+    return s;
+}
+
 void mixer_compose(const mixer& m, const frame_view& layer2, rgb_image& out) {
     out.width = MIX_OUT_WIDTH;
     out.height = MIX_OUT_HEIGHT;
@@ -91,28 +153,93 @@ void mixer_compose(const mixer& m, const frame_view& layer2, rgb_image& out) {
 void shrink_begin(row_shrinker& s, int width, int height, int factor) {
     s.factor = factor;
     s.rows_in = 0;
-    s.out = rgb_image{width / factor, height / factor, {}};
+    s.out.width = width / factor;
+    s.out.height = height / factor;
+    // (Sizes kept from the last picture: nothing is allocated again.)
     s.out.rgb.assign(size_t(s.out.width) * size_t(s.out.height) * 3, 0);
     s.sums.assign(size_t(s.out.width) * size_t(factor) * 3, 0);
+    s.base.resize(s.sums.size());
+    s.pending = 0;
+    s.b0 = s.b1 = 0;
+    s.base_row = -1;
+    s.last_plain = false;
+    const size_t area = size_t(factor) * size_t(factor);
+    if (area * 255 < 65536 && s.quotient.size() != area * 255 + 1) {
+        s.quotient.resize(area * 255 + 1);
+        for (size_t i = 0; i < s.quotient.size(); ++i) s.quotient[i] = uint8_t(i / area);
+    } else if (area * 255 >= 65536) {
+        s.quotient.clear();
+    }
 }
 
-void shrink_row(row_shrinker& s, const uint8_t* row) {
-    const int y = s.rows_in / s.factor;
-    ++s.rows_in;
-    if (y >= s.out.height) return;
-    // Column sums first, a plain loop over the row's bytes that the compiler
-    // vectorises; the squares are summed from them once every factor rows.
-    for (size_t i = 0; i < s.sums.size(); ++i) s.sums[i] = uint16_t(s.sums[i] + row[i]);
-    if (s.rows_in % s.factor != 0) return;
-    const unsigned area = unsigned(s.factor * s.factor);
-    uint8_t* out = s.out.rgb.data() + size_t(y) * size_t(s.out.width) * 3;
+namespace {
+
+// Adds the rows still pending to the columns outside [b0, b1).
+void shrink_flush(row_shrinker& s) {
+    if (s.pending == 0) return;
+    const auto add = [&](size_t from, size_t to) {
+        const unsigned k = s.pending;
+        for (size_t i = from; i < to; ++i) s.sums[i] = uint16_t(s.sums[i] + k * s.base[i]);
+    };
+    add(0, s.b0);
+    add(s.b1, s.sums.size());
+    s.pending = 0;
+}
+
+// The output row from the sums of its squares; F is the factor when it is
+// known beforehand, 0 when not.
+template <int F>
+void shrink_squares(const row_shrinker& s, uint8_t* out) {
+    const int f = F ? F : s.factor;
+    const unsigned area = unsigned(f * f);
     const uint16_t* col = s.sums.data();
-    for (int x = 0; x < s.out.width; ++x, col += size_t(s.factor) * 3)
+    for (int x = 0; x < s.out.width; ++x, col += size_t(f) * 3, out += 3)
         for (int c = 0; c < 3; ++c) {
             unsigned sum = 0;
-            for (int dx = 0; dx < s.factor; ++dx) sum += col[dx * 3 + c];
-            out[size_t(x) * 3 + size_t(c)] = uint8_t(sum / area);
+            for (int dx = 0; dx < f; ++dx) sum += col[dx * 3 + c];
+            out[c] = s.quotient.empty() ? uint8_t(sum / area) : s.quotient[sum];
         }
+}
+
+}  // namespace
+
+void shrink_row(row_shrinker& s, const uint8_t* row, row_shape shape) {
+    const int f = s.factor;
+    const int in_row = s.rows_in++;
+    const int y = in_row / f;
+    if (y >= s.out.height) return;
+    const size_t n = s.sums.size();
+    const size_t b0 = std::min(size_t(std::max(shape.x0, 0)) * 3, n);
+    const size_t b1 = std::max(b0, std::min(size_t(std::max(shape.x1, 0)) * 3, n));
+    if (!shape.repeats || s.base_row < 0 || b0 != s.b0 || b1 != s.b1) {
+        shrink_flush(s);
+        std::copy_n(row, n, s.base.data());
+        s.b0 = b0;
+        s.b1 = b1;
+        s.base_row = in_row;
+    }
+    // A plain loop over the row's bytes that the compiler vectorises.
+    uint16_t* sums = s.sums.data();
+    for (size_t i = b0; i < b1; ++i) sums[i] = uint16_t(sums[i] + row[i]);
+    s.pending++;
+    if ((in_row + 1) % f != 0) return;
+    uint8_t* out = s.out.rgb.data() + size_t(y) * size_t(s.out.width) * 3;
+    // Every row of this square the same as every row of the square above:
+    // so is the output row.
+    const int square_top = in_row + 1 - f;
+    const bool plain = b0 == b1 && s.base_row <= square_top;
+    if (plain && s.last_plain && s.base_row < square_top) {
+        std::copy_n(out - size_t(s.out.width) * 3, size_t(s.out.width) * 3, out);
+        s.pending = 0;
+        return;
+    }
+    s.last_plain = plain;
+    shrink_flush(s);
+    // The thumbnails' factor known to the compiler, its loops unrolled.
+    if (f == THUMB_FACTOR && !s.quotient.empty())
+        shrink_squares<THUMB_FACTOR>(s, out);
+    else
+        shrink_squares<0>(s, out);
     std::fill(s.sums.begin(), s.sums.end(), uint16_t(0));
 }
 
@@ -147,28 +274,66 @@ std::string snapshot_caption(uint64_t picture, int64_t t_ns) {
 
 namespace {
 
-void pack(snapshot& s) {
-    const std::vector<uint8_t>& rgb = s.thumb.rgb;
-    if (rgb.empty()) return;
-    uLongf size = compressBound(uLong(rgb.size()));
-    s.packed.resize(size);
-    if (compress2(s.packed.data(), &size, rgb.data(), uLong(rgb.size()), 1) != Z_OK) {
+// A mixer picture is mostly flat and its rows repeat: a thumbnail is held
+// as a map of the rows that repeat the row above (a bit each) followed by
+// the others, deflated: a few KiB.
+void pack(contact_thumbs& c, const rgb_image& thumb, snapshot& s) {
+    s.thumb = rgb_image{thumb.width, thumb.height, {}};
+    if (thumb.rgb.empty()) return;
+    if (!c.spare_packed.empty()) {
+        s.packed = std::move(c.spare_packed.back());
+        c.spare_packed.pop_back();
+    }
+    const size_t row = size_t(thumb.width) * 3, map = (size_t(thumb.height) + 7) / 8;
+    c.scratch.assign(map, 0);
+    c.rows.clear();
+    for (int y = 0; y < thumb.height; ++y) {
+        const uint8_t* p = thumb.rgb.data() + size_t(y) * row;
+        if (y > 0 && std::equal(p, p + row, p - row))
+            c.scratch[size_t(y) / 8] |= uint8_t(1u << (y % 8));
+        else
+            c.rows.insert(c.rows.end(), p, p + row);
+    }
+    if (!deflater_open(c.packer, 1, -15, 8) ||
+        !deflater_run(c.packer, c.rows.data(), c.rows.size(), false, c.scratch)) {
+        // Unpacked then, as it is.
         s.packed.clear();
+        s.thumb.rgb = thumb.rgb;
         return;
     }
-    s.packed.resize(size);
-    s.packed.shrink_to_fit();
-    // (Assigning {} would keep the capacity: the pixels must go.)
-    std::vector<uint8_t>().swap(s.thumb.rgb);
+    s.packed.assign(c.scratch.begin(), c.scratch.end());
 }
 
 rgb_image unpacked(const snapshot& s) {
     if (s.packed.empty()) return s.thumb;
     rgb_image t{s.thumb.width, s.thumb.height, {}};
-    t.rgb.resize(size_t(t.width) * size_t(t.height) * 3);
-    uLongf size = uLongf(t.rgb.size());
-    if (uncompress(t.rgb.data(), &size, s.packed.data(), uLong(s.packed.size())) != Z_OK)
+    const size_t row = size_t(t.width) * 3, map = (size_t(t.height) + 7) / 8;
+    t.rgb.assign(row * size_t(t.height), 0);
+    z_stream z{};
+    if (s.packed.size() < map || inflateInit2(&z, -15) != Z_OK) return t;
+    z.next_in = const_cast<Bytef*>(s.packed.data() + map);
+    z.avail_in = uInt(s.packed.size() - map);
+    // The rows given are inflated to the front, then spread out from the
+    // bottom up, the repeated ones copied from the row above.
+    z.next_out = t.rgb.data();
+    z.avail_out = uInt(t.rgb.size());
+    const bool ok = inflate(&z, Z_FINISH) == Z_STREAM_END;
+    size_t given = size_t(z.total_out) / row;
+    inflateEnd(&z);
+    if (!ok) {
         t.rgb.assign(t.rgb.size(), 0);
+        return t;
+    }
+    const auto repeats = [&](int y) { return (s.packed[size_t(y) / 8] >> (y % 8)) & 1; };
+    for (int y = t.height - 1; y >= 0 && given > 0; --y)
+        if (!repeats(y)) {
+            --given;
+            if (given != size_t(y))
+                std::copy_n(t.rgb.data() + given * row, row, t.rgb.data() + size_t(y) * row);
+        }
+    for (int y = 1; y < t.height; ++y)
+        if (repeats(y))
+            std::copy_n(t.rgb.data() + size_t(y - 1) * row, row, t.rgb.data() + size_t(y) * row);
     return t;
 }
 
@@ -248,20 +413,29 @@ bool contact_wants_next(const contact_thumbs& c) {
     return c.offered % c.stride == 0;
 }
 
-void contact_add(contact_thumbs& c, snapshot&& s) {
+void contact_add(contact_thumbs& c, uint64_t picture, int64_t t_ns, const rgb_image* thumb) {
     const bool keep = contact_wants_next(c);
     ++c.offered;
     if (!keep) return;
-    pack(s);
+    if (c.kept.capacity() < CONTACT_MAX) c.kept.reserve(CONTACT_MAX);
+    snapshot s{picture, t_ns, {}, {}};
+    if (thumb) pack(c, *thumb, s);
     c.kept.push_back(std::move(s));
     if (c.kept.size() < CONTACT_MAX) return;
-    // Full: keep the snapshots taken at multiples of twice the stride.
+    // Full: keep the snapshots taken at multiples of twice the stride. The
+    // buffers of those let go are kept for the next ones.
     size_t n = 0;
-    // (The first stays where it is: a vector moved onto itself is emptied.)
-    for (size_t i = 2; i < c.kept.size(); i += 2) c.kept[++n] = std::move(c.kept[i]);
+    for (size_t i = 2; i < c.kept.size(); i += 2) std::swap(c.kept[++n], c.kept[i]);
     ++n;
+    for (size_t i = n; i < c.kept.size(); ++i)
+        if (c.kept[i].packed.capacity()) c.spare_packed.push_back(std::move(c.kept[i].packed));
     c.kept.resize(n);
     c.stride *= 2;
+}
+
+void contact_add(contact_thumbs& c, snapshot&& s) {
+    const rgb_image thumb = std::move(s.thumb);
+    contact_add(c, s.picture, s.t_ns, thumb.rgb.empty() ? nullptr : &thumb);
 }
 
 }  // namespace sim

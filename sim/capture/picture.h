@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/capture/deflater.h"
 #include "sim/capture/png_file.h"
+#include "sim/capture/snapshot_png.h"
 #include "sim/models/frame_reader.h"
 #include "sim/models/mixer.h"
 
@@ -25,12 +27,18 @@ inline constexpr int PLACEHOLDER_OUTLINE = 3;
 // Row `y` of the same picture, MIX_OUT_WIDTH * 3 bytes: a snapshot is
 // composed and encoded a row at a time, without the whole picture in memory.
 void mixer_compose_row(const mixer& m, const frame_view& layer2, int y, uint8_t* row);
+// The same for a row buffer that holds row y - 1 (anything when y is 0):
+// only what differs from it is written. Says which columns are layer 2's
+// pixels and whether the rest is row y - 1's.
+row_shape mixer_compose_next_row(const mixer& m, const frame_view& layer2, int y, uint8_t* row);
 
 // Shrinks by an integer factor, averaging each factor x factor square.
 rgb_image shrink(const rgb_image& in, int factor);
 
 // The same, fed a row at a time: after `height` rows `out` holds what shrink
-// gives for the whole picture.
+// gives for the whole picture. Rows told to repeat the row above outside
+// their [x0, x1) are only summed inside it; a square of rows that repeat
+// the squares above is copied from them.
 struct row_shrinker {
     int factor = 1;
     int rows_in = 0;
@@ -38,9 +46,18 @@ struct row_shrinker {
     // Per input column and colour, the sum over the rows of the output row
     // being made (at most factor * 255: a factor up to 257 fits).
     std::vector<uint16_t> sums;
+    // The last row given that did not repeat the one above, and how many
+    // rows since (itself included) are still to be added to `sums` outside
+    // the byte columns [b0, b1), which are added as they come.
+    std::vector<uint8_t> base;
+    unsigned pending = 0;
+    size_t b0 = 0, b1 = 0;
+    int base_row = -1;              // input row `base` came with
+    bool last_plain = false;        // the last output row is base's alone
+    std::vector<uint8_t> quotient;  // sum -> sum / factor^2, for small factors
 };
 void shrink_begin(row_shrinker& s, int width, int height, int factor);
-void shrink_row(row_shrinker& s, const uint8_t* row);
+void shrink_row(row_shrinker& s, const uint8_t* row, row_shape shape = {});
 
 struct snapshot {
     uint64_t picture;
@@ -69,12 +86,20 @@ struct contact_thumbs {
     std::vector<snapshot> kept;
     uint64_t offered = 0;  // snapshots taken so far
     uint64_t stride = 1;   // only every stride-th snapshot is kept
+    // Packing's state and buffers, made with the first thumbnail kept and
+    // reused, so that memory stays as it was once the sheet is full:
+    deflater packer;
+    std::vector<uint8_t> scratch, rows;              // a thumbnail being packed
+    std::vector<std::vector<uint8_t>> spare_packed;  // of thumbnails let go
 };
 
 // Whether the next snapshot will be kept: its thumbnail is only worth
 // making then.
 bool contact_wants_next(const contact_thumbs& c);
-// Counts the next snapshot, keeping it when contact_wants_next said so.
+// Counts the next snapshot, keeping a packed copy of `thumb` when
+// contact_wants_next said so (and a thumbnail is given).
+void contact_add(contact_thumbs& c, uint64_t picture, int64_t t_ns, const rgb_image* thumb);
+// The same with the snapshot's own thumbnail, whose pixels are let go.
 void contact_add(contact_thumbs& c, snapshot&& s);
 std::string snapshot_caption(uint64_t picture, int64_t t_ns);
 

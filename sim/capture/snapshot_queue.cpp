@@ -19,7 +19,7 @@ void work(snapshot_queue& q) {
         q.jobs.pop_front();
         q.busy = true;
         lock.unlock();
-        const bool ok = snapshot_write(job, *q.contact);
+        const bool ok = snapshot_write(q.state, job, *q.contact);
         const int err = errno;
         if (!ok && q.on_failure) q.on_failure(job.name, err);
         lock.lock();
@@ -42,52 +42,46 @@ snapshot_queue::~snapshot_queue() {
     snapshot_finish(*this);
 }
 
-bool snapshot_write(const snapshot_job& job, contact_thumbs& contact) {
+bool snapshot_write(snapshot_worker& w, const snapshot_job& job, contact_thumbs& contact) {
     const frame_view layer{job.pixels.empty() ? nullptr : job.pixels.data(), job.width, job.height};
     const bool thumb = contact_wants_next(contact);
-    row_shrinker shrinker;
+    row_shrinker& shrinker = w.shrinker;
     if (thumb) shrink_begin(shrinker, MIX_OUT_WIDTH, MIX_OUT_HEIGHT, THUMB_FACTOR);
-    const bool ok =
-        png_write_rows(job.path, MIX_OUT_WIDTH, MIX_OUT_HEIGHT, [&](int y, uint8_t* row) {
-            mixer_compose_row(job.mix, layer, y, row);
-            if (thumb) shrink_row(shrinker, row);
+    const bool ok = snapshot_png_write(
+        w.png, job.path, MIX_OUT_WIDTH, MIX_OUT_HEIGHT, [&](int y, uint8_t* row) {
+            const row_shape s = mixer_compose_next_row(job.mix, layer, y, row);
+            if (thumb) shrink_row(shrinker, row, s);
+            return s;
         });
     if (!ok) return false;
-    if (thumb)
-        contact_add(contact, {job.picture, job.t_ns, std::move(shrinker.out), {}});
-    else
-        contact_add(contact, {});
+    contact_add(contact, job.picture, job.t_ns, thumb ? &shrinker.out : nullptr);
     return true;
 }
 
-snapshot_job snapshot_take_job(snapshot_queue& q) {
-    snapshot_job job;
-    std::lock_guard lock(q.mu);
-    if (!q.spare.empty()) {
-        job.pixels = std::move(q.spare.back());
-        q.spare.pop_back();
+bool snapshot_take_job(snapshot_queue& q, snapshot_job& job, bool wait) {
+    std::unique_lock lock(q.mu);
+    if (wait) q.changed.wait(lock, [&] { return q.failed || !q.spare.empty(); });
+    if (q.failed) return false;
+    if (q.spare.empty()) {
+        q.dropped++;
+        return false;
     }
-    return job;
+    job.pixels = std::move(q.spare.back());
+    q.spare.pop_back();
+    return true;
 }
 
-bool snapshot_push(snapshot_queue& q, contact_thumbs& contact, snapshot_job&& job, bool wait) {
-    std::unique_lock lock(q.mu);
+bool snapshot_push(snapshot_queue& q, contact_thumbs& contact, snapshot_job&& job) {
+    std::lock_guard lock(q.mu);
     if (q.failed) {
         q.spare.push_back(std::move(job.pixels));
+        q.changed.notify_all();
         return false;
     }
     if (!q.worker.joinable()) {
         q.contact = &contact;
         q.closing = false;
         q.worker = std::thread(work, std::ref(q));
-    }
-    if (wait) {
-        q.changed.wait(lock, [&] { return q.failed || q.jobs.size() < SNAPSHOT_QUEUE_MAX; });
-        if (q.failed) return false;
-    } else if (q.jobs.size() >= SNAPSHOT_QUEUE_MAX) {
-        q.dropped++;
-        q.spare.push_back(std::move(job.pixels));
-        return false;
     }
     q.jobs.push_back(std::move(job));
     q.changed.notify_all();
@@ -103,7 +97,7 @@ void snapshot_finish(snapshot_queue& q) {
     }
     q.worker.join();
     // Buffers are not needed any more.
-    q.spare = {};
+    for (std::vector<uint8_t>& b : q.spare) b = {};
 }
 
 }  // namespace sim

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/capture/picture.h"
+#include "sim/capture/snapshot_png.h"
 #include "sim/models/mixer.h"
 
 namespace sim {
@@ -29,25 +30,36 @@ struct snapshot_job {
     std::vector<uint8_t> pixels;  // layer 2's BGR0 pixels, copied
 };
 
-// At most this many snapshots wait, each a copy of one frame-reader
-// picture: memory stays bounded however far the encoder falls behind.
-inline constexpr size_t SNAPSHOT_QUEUE_MAX = 1;
+// The worker's own state, made with its first snapshot and reused: a long
+// run's snapshots allocate nothing once the first is written.
+struct snapshot_worker {
+    snapshot_png png;
+    row_shrinker shrinker;
+};
+
+// Snapshots in hand at once, each with a copy of one frame-reader picture:
+// while the worker has one, the next waits or is dropped. Memory is that
+// of this many pictures however far the encoder falls behind, and stays
+// the same over a run.
+inline constexpr size_t SNAPSHOT_BUFFERS = 1;
 
 struct snapshot_queue {
     std::mutex mu;
     std::condition_variable changed;
     std::deque<snapshot_job> jobs;
-    std::vector<std::vector<uint8_t>> spare;  // pixel buffers to reuse
-    bool busy = false;                        // the worker holds a job
+    // Pixel buffers free to be filled; the others are with a job.
+    std::vector<std::vector<uint8_t>> spare = std::vector<std::vector<uint8_t>>(SNAPSHOT_BUFFERS);
+    bool busy = false;  // the worker holds a job
     bool closing = false;
     std::thread worker;
+    snapshot_worker state;              // the worker's
     contact_thumbs* contact = nullptr;  // the worker's alone until finish
     // Called on the worker with the job's name and errno when its file could
     // not be written; from then on no snapshot is taken.
     std::function<void(const std::string& name, int err)> on_failure;
     uint64_t written = 0;  // files written whole
     bool failed = false;   // one could not be written: no more
-    uint64_t dropped = 0;  // refused because the queue was full
+    uint64_t dropped = 0;  // refused: the worker had every buffer
 
     snapshot_queue() = default;
     snapshot_queue(const snapshot_queue&) = delete;
@@ -55,19 +67,20 @@ struct snapshot_queue {
     ~snapshot_queue();
 };
 
-// A job whose pixel buffer may come from earlier jobs (no allocation once
-// the queue has run a while). Fill it and hand it to snapshot_push.
-snapshot_job snapshot_take_job(snapshot_queue& q);
-// Queues the job; the worker starts with the first one. With `wait` a full
-// queue is waited on; without it the job is dropped (counted) and false
-// returned. After a failure every job is refused.
-bool snapshot_push(snapshot_queue& q, contact_thumbs& contact, snapshot_job&& job, bool wait);
+// Hands out a job with a free pixel buffer to fill and pass to
+// snapshot_push. With `wait` it waits for the worker to free one; without,
+// when none is free the snapshot is dropped (counted) and false returned.
+// After a failure no job is given.
+bool snapshot_take_job(snapshot_queue& q, snapshot_job& job, bool wait);
+// Queues a job from snapshot_take_job; the worker starts with the first
+// one. False, the job let go, once a snapshot has failed.
+bool snapshot_push(snapshot_queue& q, contact_thumbs& contact, snapshot_job&& job);
 // Writes every queued snapshot and stops the worker.
 void snapshot_finish(snapshot_queue& q);
 
 // Composes and writes one snapshot and, when the file was written, counts it
 // on `contact` with its thumbnail if the sheet wants one. False, with errno
 // set, when the file could not be written.
-bool snapshot_write(const snapshot_job& job, contact_thumbs& contact);
+bool snapshot_write(snapshot_worker& w, const snapshot_job& job, contact_thumbs& contact);
 
 }  // namespace sim

@@ -69,7 +69,8 @@ TEST(Snapshots, TheWorkerWritesTheComposedPicturesAndTheirThumbnailsInOrder) {
             mixer_compose(s.m, s.view(), whole);
             composed.push_back(whole);
             contact_add(direct, {uint64_t(k), k * 1000, shrink(whole, THUMB_FACTOR), {}});
-            snapshot_job job = snapshot_take_job(q);
+            snapshot_job job;
+            ASSERT_TRUE(snapshot_take_job(q, job, true));
             job.path = dir + "/" + std::to_string(k) + ".png";
             job.picture = uint64_t(k);
             job.t_ns = k * 1000;
@@ -77,7 +78,7 @@ TEST(Snapshots, TheWorkerWritesTheComposedPicturesAndTheirThumbnailsInOrder) {
             job.width = 640;
             job.height = 480;
             job.pixels = s.pixels;
-            EXPECT_TRUE(snapshot_push(q, queued, std::move(job), true));
+            EXPECT_TRUE(snapshot_push(q, queued, std::move(job)));
         }
         snapshot_finish(q);
         EXPECT_EQ(q.written, 5u);
@@ -96,63 +97,153 @@ TEST(Snapshots, TheWorkerWritesTheComposedPicturesAndTheirThumbnailsInOrder) {
     EXPECT_EQ(contact_sheet(queued.kept).rgb, contact_sheet(direct.kept).rgb);
 }
 
-TEST(Snapshots, AFullQueueDropsAJobWhenItMayNotWaitAndAFailedFileEndsTheSnapshots) {
+std::vector<uint8_t> file_bytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    uint8_t buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+    fclose(f);
+    return bytes;
+}
+
+// Pictures whose rows repeat in every way the writer and the thumbnail
+// make use of, and some where they do not.
+TEST(Snapshots, EveryLayoutDecodesToTheComposedPictureAndItsThumbnail) {
+    struct layout {
+        const char* name;
+        bool go, l1, l2;
+        int x1, y1, x2, y2, w, h;
+    };
+    const layout layouts[] = {
+        {"stopped", false, true, true, 100, 100, 200, 200, 64, 48},
+        {"both layers off", true, false, false, 100, 100, 200, 200, 64, 48},
+        {"placeholder only", true, true, false, 1700, 102, 0, 0, 64, 48},
+        {"layer over the placeholder", true, true, true, 100, 100, 400, 300, 640, 480},
+        {"layer at the corner, odd size", true, true, true, 5, 7, 0, 0, 33, 17},
+        {"layer's last column and row on the picture", true, false, true, 0, 0, 1919, 1079, 8, 8},
+        {"layer beside the picture", true, true, true, 10, 10, 2500, 10, 64, 48},
+        {"no picture scanned", true, true, true, 10, 10, 100, 100, 0, 0},
+        {"layer as large as the picture", true, true, true, 700, 300, 0, 0, 1920, 1080},
+    };
+    char dir_template[] = "/tmp/snapshot_test_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string path = std::string(dir_template) + "/s.png";
+    // One worker for all: its buffers carry over from picture to picture.
+    snapshot_worker worker;
+    for (const layout& l : layouts) {
+        mixer m;
+        mixer_reset(m);
+        if (l.go) mixer_write(m, MIX_CONTROL, MIX_GO, kNoEffects);
+        mixer_write(m, MIX_LAYER1_X, uint32_t(l.x1), kNoEffects);
+        mixer_write(m, MIX_LAYER1_Y, uint32_t(l.y1), kNoEffects);
+        mixer_write(m, MIX_LAYER1_ENABLE, l.l1, kNoEffects);
+        mixer_write(m, MIX_LAYER2_X, uint32_t(l.x2), kNoEffects);
+        mixer_write(m, MIX_LAYER2_Y, uint32_t(l.y2), kNoEffects);
+        mixer_write(m, MIX_LAYER2_ENABLE, l.l2, kNoEffects);
+        snapshot_job job;
+        job.path = path;
+        job.picture = 25;
+        job.mix = m;
+        job.width = l.w;
+        job.height = l.h;
+        // Flat bands, repeated rows and noise, as a decoded picture has.
+        job.pixels.resize(size_t(l.w) * size_t(l.h) * 4);
+        for (size_t i = 0; i < job.pixels.size(); ++i) {
+            const size_t row = i / (size_t(l.w) * 4);
+            job.pixels[i] = row % 5 < 2 ? uint8_t(row / 5) : uint8_t(i * 2654435761u >> 11);
+        }
+        const frame_view view{job.pixels.empty() ? nullptr : job.pixels.data(), l.w, l.h};
+        rgb_image whole;
+        mixer_compose(m, view, whole);
+        contact_thumbs c;
+        ASSERT_TRUE(snapshot_write(worker, job, c)) << l.name;
+        int w = 0, h = 0;
+        EXPECT_EQ(read_png_rgb(path, &w, &h), whole.rgb) << l.name;
+        const std::vector<uint8_t> first = file_bytes(path);
+        ASSERT_EQ(c.kept.size(), 1u);
+        contact_thumbs direct;
+        contact_add(direct, {25, 0, shrink(whole, THUMB_FACTOR), {}});
+        EXPECT_EQ(contact_sheet(c.kept).rgb, contact_sheet(direct.kept).rgb) << l.name;
+        // A factor whose squares meet the outline's edges: a square of new
+        // rows after one of the same rows throughout.
+        row_shrinker by3;
+        shrink_begin(by3, MIX_OUT_WIDTH, MIX_OUT_HEIGHT, 3);
+        std::vector<uint8_t> row(size_t(MIX_OUT_WIDTH) * 3);
+        for (int y = 0; y < MIX_OUT_HEIGHT; ++y)
+            shrink_row(by3, row.data(), mixer_compose_next_row(m, view, y, row.data()));
+        EXPECT_EQ(by3.out.rgb, shrink(whole, 3).rgb) << l.name;
+        // The same picture, the same bytes.
+        ASSERT_TRUE(snapshot_write(worker, job, c)) << l.name;
+        EXPECT_EQ(file_bytes(path), first) << l.name;
+    }
+    std::remove(path.c_str());
+    rmdir(dir_template);
+}
+
+TEST(Snapshots, ASnapshotTheWorkerIsBehindOnIsDroppedWhenItMayNotWaitAndAFailedFileEndsThem) {
     char dir_template[] = "/tmp/snapshot_test_XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::string dir = dir_template;
     // The worker's first file is a pipe: it waits in the open until a reader
-    // comes, and the queue behind it fills.
+    // comes, holding its job's buffer.
     const std::string pipe = dir + "/held.png";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     snapshot_queue q;
     contact_thumbs c;
-    const auto job = [&](const std::string& path) {
-        snapshot_job j = snapshot_take_job(q);
+    const auto push = [&](const std::string& path, bool wait) {
+        snapshot_job j;
+        if (!snapshot_take_job(q, j, wait)) return false;
         j.path = path;
-        return j;
+        j.name = path.substr(path.rfind('/') + 1);
+        return snapshot_push(q, c, std::move(j));
     };
-    EXPECT_TRUE(snapshot_push(q, c, job(pipe), true));
+    for (size_t i = 0; i < SNAPSHOT_BUFFERS; ++i)
+        EXPECT_TRUE(push(i == 0 ? pipe : dir + "/" + std::to_string(i) + ".png", false));
     for (;;) {
         std::lock_guard lock(q.mu);
         if (q.busy) break;
     }
-    for (size_t i = 0; i < SNAPSHOT_QUEUE_MAX; ++i)
-        EXPECT_TRUE(snapshot_push(q, c, job(dir + "/" + std::to_string(i) + ".png"), false));
-    EXPECT_FALSE(snapshot_push(q, c, job(dir + "/dropped.png"), false));
+    EXPECT_FALSE(push(dir + "/dropped.png", false));
+    EXPECT_EQ(q.dropped, 1u);
     FILE* reader = fopen(pipe.c_str(), "rb");
     ASSERT_NE(reader, nullptr);
     char buf[65536];
     while (fread(buf, 1, sizeof buf, reader) > 0) {
     }
     fclose(reader);
+    // Waiting, the next one is taken once the worker is done.
+    EXPECT_TRUE(push(dir + "/waited.png", true));
     std::string failed_name;
     int failed_errno = 0;
-    q.on_failure = [&](const std::string& name, int err) {
-        failed_name = name;
-        failed_errno = err;
-    };
-    snapshot_job bad = job("/nonexistent/folder/x.png");
-    bad.name = "snap/x.png";
-    EXPECT_TRUE(snapshot_push(q, c, std::move(bad), true));
+    {
+        std::lock_guard lock(q.mu);
+        q.on_failure = [&](const std::string& name, int err) {
+            failed_name = name;
+            failed_errno = err;
+        };
+    }
+    EXPECT_TRUE(push("/nonexistent/folder/x.png", true));
     // Once the failure is known no more snapshots are taken.
     for (;;) {
         std::lock_guard lock(q.mu);
         if (q.failed) break;
     }
-    EXPECT_FALSE(snapshot_push(q, c, job(dir + "/after.png"), true));
+    EXPECT_FALSE(push(dir + "/after.png", true));
     snapshot_finish(q);
     EXPECT_EQ(q.dropped, 1u);
-    EXPECT_EQ(q.written, SNAPSHOT_QUEUE_MAX + 1);
+    EXPECT_EQ(q.written, SNAPSHOT_BUFFERS + 1);
     EXPECT_TRUE(q.failed);
-    EXPECT_EQ(failed_name, "snap/x.png");
+    EXPECT_EQ(failed_name, "x.png");
     EXPECT_EQ(failed_errno, ENOENT);
     // The sheet counts the snapshots written, not the one that failed.
-    EXPECT_EQ(c.offered, SNAPSHOT_QUEUE_MAX + 1);
-    EXPECT_NE(access((dir + "/0.png").c_str(), F_OK), -1);
+    EXPECT_EQ(c.offered, SNAPSHOT_BUFFERS + 1);
+    EXPECT_NE(access((dir + "/waited.png").c_str(), F_OK), -1);
     EXPECT_EQ(access((dir + "/dropped.png").c_str(), F_OK), -1);
     EXPECT_EQ(access((dir + "/after.png").c_str(), F_OK), -1);
     std::remove(pipe.c_str());
-    for (size_t i = 0; i < SNAPSHOT_QUEUE_MAX; ++i)
+    std::remove((dir + "/waited.png").c_str());
+    for (size_t i = 1; i < SNAPSHOT_BUFFERS; ++i)
         std::remove((dir + "/" + std::to_string(i) + ".png").c_str());
     rmdir(dir.c_str());
 }
