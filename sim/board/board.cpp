@@ -16,6 +16,9 @@ namespace {
 
 std::atomic<virtual_board*> installed{nullptr};
 
+// Pairs the DAC takes before they go to the WAV: an eighth of its block.
+constexpr size_t kDacBlock = 1024;
+
 }  // namespace
 
 virtual_board* board_current() {
@@ -32,7 +35,6 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
     memdev_reset(b->memdev, s.fault);
     mixer_reset(b->video.mix);
     frame_reader_reset(b->video.fr);
-    fifo_reset(b->audio.fifo, s.fifo_depth, s.fault.fifo_full);
     i2c_master_reset(b->audio.i2c, s.fault.i2c_busy);
     codec_reset(b->audio.chip);
     i2c_bus_reset(b->audio.bus, &b->audio.chip, s.fault.i2c_nack_from, s.fault.i2c_nack_once);
@@ -65,6 +67,16 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
         board_destroy(b);
         return nullptr;
     }
+    // When the WAV is all that takes the DAC's output, it takes the pairs in
+    // blocks, and the thread that feeds the FIFO may do so without its lock.
+    const bool sound = s.sound == live_choice::on ||
+                       (s.sound == live_choice::automatic && s.pace == board_pace::realtime);
+    const bool wav_only = !b->record && !sound;
+    fifo_reset(b->audio.fifo, s.fifo_depth, s.fault.fifo_full, wav_only ? kDacBlock : 1);
+    b->audio.mu.generation = b->clock.generation;
+    b->audio.mu.can_own.store(
+        wav_only && s.pace == board_pace::fast && !s.trace && audio_lock_barriers(),
+        std::memory_order_relaxed);
     b->bus_ops = {op_read, op_write, op_stray, b};
     b->memdev_ops = {op_open, op_mmap, op_munmap, op_close, b};
     b->pause_ops = {op_pause, b};

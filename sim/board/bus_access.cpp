@@ -29,6 +29,7 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
 [[gnu::always_inline]] inline uint32_t read_fifo(virtual_board& b, thread_clock& tc,
                                                  const bus_target& t) {
     std::lock_guard lock(b.audio.mu);
+    audio_claim(b.audio.mu, tc);
     const uint32_t v = fifo_read(b.audio.fifo, t.word, clock_now(b.clock, tc), b.effects);
     if (t.word == FIFO_STATUS) {
         b.audio.polled_full = (v & FIFO_STATUS_FULL) != 0;
@@ -45,11 +46,85 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
         return;
     }
     std::lock_guard lock(b.audio.mu);
+    audio_claim(b.audio.mu, tc);
     if (t.word == FIFO_RIGHT && b.audio.polled_full) [[unlikely]] {
         b.audio.gave_up++;
         b.audio.polled_full = false;
     }
     fifo_write(b.audio.fifo, t.word, value, clock_now(b.clock, tc), b.effects);
+}
+
+// ---- the FIFO owner's path: no lock (see audio_lock.h) ----
+
+constexpr uint32_t kFifoStatusPhys = AUDIO_FIFO_PHYS + FIFO_STATUS * 4;
+constexpr uint32_t kFifoLeftPhys = AUDIO_FIFO_PHYS + FIFO_LEFT * 4;
+constexpr uint32_t kFifoRightPhys = AUDIO_FIFO_PHYS + FIFO_RIGHT * 4;
+
+// The access's clock work as clock_access does it in fast pace, when nothing
+// holds the thread: false, and nothing done, when something may (a pause or
+// the stop time). The end of the run takes the ownership back for good.
+[[gnu::always_inline]] inline bool owner_clock(virtual_board& b, thread_clock& t, int64_t* now) {
+    const board_clock& c = b.clock;
+    const int64_t before = t.now_ns.load(std::memory_order_relaxed);
+    if (before >= c.plain_until_ns.load(std::memory_order_relaxed)) [[unlikely]]
+        return false;
+    t.touches.store(t.touches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    *now = before + c.bus_ns;
+    t.now_ns.store(*now, std::memory_order_relaxed);
+    return true;
+}
+
+// The status read; false when the owner's path cannot take it.
+[[gnu::always_inline]] inline bool owner_status(virtual_board& b, uint32_t* v) {
+    audio_side& a = b.audio;
+    const clock_self_cache me = clock_self_last;
+    if (!audio_enter(a.mu, me)) return false;
+    int64_t now;
+    if (!owner_clock(b, *me.clock, &now)) {
+        audio_leave(a.mu);
+        return false;
+    }
+    sample_fifo& f = a.fifo;
+    fifo_advance(f, now, b.effects);
+    a.polled_full = fifo_full(f);
+    // Full: the thread's time moves on to the next take, which is later than
+    // now once the FIFO is advanced (clock_wait_until in fast pace).
+    if (a.polled_full && f.next_tick_ns != INT64_MAX)
+        me.clock->now_ns.store(f.next_tick_ns, std::memory_order_relaxed);
+    audio_leave(a.mu);
+    *v = a.polled_full ? FIFO_STATUS_FULL : 0;
+    return true;
+}
+
+// The left word touches only its latch and the thread's own clock: any
+// thread of this board may take this way.
+[[gnu::always_inline]] inline bool owner_left(virtual_board& b, uint32_t value) {
+    const clock_self_cache me = clock_self_last;
+    if (!me.clock || me.generation != b.audio.mu.generation ||
+        !b.audio.mu.can_own.load(std::memory_order_relaxed))
+        return false;
+    int64_t now;
+    if (!owner_clock(b, *me.clock, &now)) return false;
+    b.audio.fifo.left.store(uint16_t(value & 0xFFFF));
+    return true;
+}
+
+[[gnu::always_inline]] inline bool owner_right(virtual_board& b, uint32_t value) {
+    audio_side& a = b.audio;
+    const clock_self_cache me = clock_self_last;
+    if (!audio_enter(a.mu, me)) return false;
+    int64_t now;
+    if (!owner_clock(b, *me.clock, &now)) {
+        audio_leave(a.mu);
+        return false;
+    }
+    if (a.polled_full) [[unlikely]] {
+        a.gave_up++;
+        a.polled_full = false;
+    }
+    fifo_write(a.fifo, FIFO_RIGHT, value, now, b.effects);
+    audio_leave(a.mu);
+    return true;
 }
 
 [[gnu::noinline]] uint32_t read_target(virtual_board& b, thread_clock& tc, const bus_target& t) {
@@ -138,11 +213,23 @@ void hold_if_finished(virtual_board& b) {
 }
 
 uint32_t op_read(void* ctx, uint32_t phys) {
-    return board_read(*static_cast<virtual_board*>(ctx), phys);
+    auto& b = *static_cast<virtual_board*>(ctx);
+    uint32_t v;
+    if (phys == kFifoStatusPhys && owner_status(b, &v)) [[likely]]
+        return v;
+    return board_read(b, phys);
 }
 
 void op_write(void* ctx, uint32_t phys, uint32_t value) {
-    board_write(*static_cast<virtual_board*>(ctx), phys, value);
+    auto& b = *static_cast<virtual_board*>(ctx);
+    if (phys == kFifoRightPhys) {
+        if (owner_right(b, value)) [[likely]]
+            return;
+    } else if (phys == kFifoLeftPhys) {
+        if (owner_left(b, value)) [[likely]]
+            return;
+    }
+    board_write(b, phys, value);
 }
 
 void op_stray(void* ctx, const volatile void* where, bool is_write, uint32_t value) {

@@ -38,13 +38,12 @@ void strict_stop(virtual_board& b, std::string line) {
     strict_end_pending = true;
 }
 
-void dac_play(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate) {
+void dac_play(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate, int64_t first_ns) {
     auto* b = static_cast<virtual_board*>(ctx);
     wav_write(b->audio.wav, pairs, n, rate);
-    // The FIFO's next tick is the time of the first of these pairs.
     if (b->record) [[unlikely]] {
         const busy_guard busy(*b);
-        record_sound(*b->record, pairs, n, rate, b->audio.fifo.next_tick_ns);
+        record_sound(*b->record, pairs, n, rate, first_ns);
     }
     if (b->live) [[unlikely]]
         live_sound(*b->live, pairs, n, rate);

@@ -15,6 +15,7 @@
 #include "hw/clock.h"
 #include "hw/memdev.h"
 #include "hw/pause.h"
+#include "sim/board/audio_lock.h"
 #include "sim/board/settings.h"
 #include "sim/capture/capture_errors.h"
 #include "sim/capture/events.h"
@@ -50,9 +51,10 @@ struct video_side {
     file_ptr frames_file;
 };
 
-// FIFO, I2C master, I2C bus and codec: the audio side.
+// FIFO, I2C master, I2C bus and codec: the audio side. The thread that feeds
+// the FIFO passes its lock by (see audio_lock.h).
 struct audio_side {
-    std::mutex mu;
+    audio_lock mu;
     sample_fifo fifo;
     i2c_master i2c;
     i2c_bus bus;

@@ -50,9 +50,20 @@ void close_file(wav_capture& w) {
     if (rc != SF_ERR_NO_ERROR) fail(w, errno, sf_error_number(rc));
 }
 
-// Room for `n` more frames in the block, up to a full block.
+// Room for `n` more frames in the block, up to a full block and up to the
+// next header update, so that each update covers a whole number of seconds
+// however many frames come at once.
 size_t room(const wav_capture& w, uint64_t n) {
-    return size_t(std::min<uint64_t>(n, kBlockFrames - w.pending_frames));
+    return size_t(
+        std::min({n, uint64_t(kBlockFrames - w.pending_frames), w.header_due - w.frames}));
+}
+
+// `n` frames were put in the block.
+void added(wav_capture& w, size_t n) {
+    w.pending_frames += n;
+    w.frames += n;
+    if (w.pending_frames == kBlockFrames) flush(w);
+    if (w.frames >= w.header_due) update_header(w);
 }
 
 void begin_file(wav_capture& w, uint32_t rate) {
@@ -98,46 +109,28 @@ void wav_prepare(wav_capture& w, uint32_t rate) {
 }
 
 void wav_write(wav_capture& w, const sample_pair* pairs, size_t n, uint32_t rate) {
-    if (n == 1 && w.file && rate == w.rate && w.pending_frames + 1 < kBlockFrames &&
-        w.frames + 1 < w.header_due) {
-        // One pair, the DAC's usual take: into the block and no more.
-        int16_t* to = w.pending.data() + w.pending_frames * 2;
-        to[0] = pairs[0][0];
-        to[1] = pairs[0][1];
-        w.pending_frames++;
-        w.frames++;
-        return;
-    }
     ensure_file(w, rate);
-    if (!w.file) return;
-    w.frames += n;
-    while (n > 0) {
+    while (n > 0 && w.file) {
         const size_t run = room(w, n);
         int16_t* to = w.pending.data() + w.pending_frames * 2;
         for (size_t i = 0; i < run; ++i) {
             to[2 * i] = pairs[i][0];
             to[2 * i + 1] = pairs[i][1];
         }
-        w.pending_frames += run;
-        if (w.pending_frames == kBlockFrames) flush(w);
+        added(w, run);
         pairs += run;
         n -= run;
     }
-    if (w.frames >= w.header_due) update_header(w);
 }
 
 void wav_silence(wav_capture& w, uint64_t n, uint32_t rate) {
     ensure_file(w, rate);
-    if (!w.file) return;
-    w.frames += n;
-    while (n > 0) {
+    while (n > 0 && w.file) {
         const size_t run = room(w, n);
         std::fill_n(w.pending.data() + w.pending_frames * 2, run * 2, int16_t(0));
-        w.pending_frames += run;
-        if (w.pending_frames == kBlockFrames) flush(w);
+        added(w, run);
         n -= run;
     }
-    if (w.frames >= w.header_due) update_header(w);
 }
 
 void wav_close(wav_capture& w, uint32_t rate) {

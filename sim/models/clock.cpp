@@ -64,8 +64,7 @@ void sleep_until_board(board_clock& c, int64_t board_ns) {
 }
 
 void check_stop(board_clock& c, thread_clock& t) {
-    if (c.stop_ns != 0 && t.now_ns.load(std::memory_order_relaxed) >= c.stop_ns)
-        clock_hold_at_stop(c, t);
+    if (t.now_ns.load(std::memory_order_relaxed) >= c.hold_ns) clock_hold_at_stop(c, t);
 }
 
 void advance(thread_clock& t, int64_t by) {
@@ -88,6 +87,8 @@ void clock_init(board_clock& c, const clock_config& s, sem_t* wake) {
     c.pace = s.pace;
     c.bus_ns = s.bus_ns;
     c.stop_ns = s.stop_s > 0 ? std::max<int64_t>(1, int64_t(s.stop_s * 1e9 + 0.5)) : 0;
+    c.hold_ns = c.stop_ns != 0 ? c.stop_ns : INT64_MAX;
+    c.plain_until_ns.store(c.hold_ns, std::memory_order_relaxed);
     c.picture_ns = 1000000000 / s.fps;
     c.wall_origin_ns = monotonic_ns();
     c.generation = next_generation.fetch_add(1);
@@ -192,6 +193,7 @@ void clock_set_paused(board_clock& c, bool paused) {
         c.paused_at_ns.store(wall - c.wall_origin_ns - c.paused_wall_ns.load(),
                              std::memory_order_relaxed);
         c.pauses.fetch_add(1, std::memory_order_relaxed);
+        c.plain_until_ns.store(INT64_MIN, std::memory_order_relaxed);
         c.paused.store(true, std::memory_order_release);
     } else {
         // The time paused is added before board time goes on, so that no
@@ -199,6 +201,7 @@ void clock_set_paused(board_clock& c, bool paused) {
         c.paused_wall_ns.fetch_add(wall - c.pause_began_ns.load(std::memory_order_relaxed),
                                    std::memory_order_release);
         c.paused.store(false, std::memory_order_release);
+        c.plain_until_ns.store(c.hold_ns, std::memory_order_relaxed);
         c.pause_cv.notify_all();
     }
 }

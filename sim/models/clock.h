@@ -13,6 +13,7 @@
 // stop time is held there for good.
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -40,7 +41,11 @@ struct thread_clock {
 struct board_clock {
     board_pace pace = board_pace::realtime;
     int64_t bus_ns = 200;
-    int64_t stop_ns = 0;  // 0: no stop
+    int64_t stop_ns = 0;          // 0: no stop
+    int64_t hold_ns = INT64_MAX;  // stop_ns, or never: a thread that reaches it is held
+    // Fast pace: before this time an access needs only its cost added to the
+    // thread's clock (hold_ns; INT64_MIN while board time is paused).
+    std::atomic<int64_t> plain_until_ns{INT64_MAX};
     int64_t picture_ns = 40000000;
     int64_t wall_origin_ns = 0;  // CLOCK_MONOTONIC at start
     uint64_t generation = 0;     // tells one board's clocks from an earlier one's
@@ -156,7 +161,7 @@ inline void clock_access(board_clock& c, thread_clock& t, bool costs) {
     t.touches.store(t.touches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (c.pace == board_pace::fast) {
         const int64_t now = t.now_ns.load(std::memory_order_relaxed);
-        if (c.stop_ns != 0 && now >= c.stop_ns) clock_hold_at_stop(c, t);
+        if (now >= c.hold_ns) clock_hold_at_stop(c, t);
         if (costs) t.now_ns.store(now + c.bus_ns, std::memory_order_relaxed);
     } else if (costs && c.bus_ns > 0) {
         clock_spin_ns(c.bus_ns);

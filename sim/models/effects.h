@@ -43,9 +43,11 @@ struct model_effects {
     void* ctx = nullptr;
     void (*guest_error)(void* ctx, const sim::guest_error& e) = [](void*, const sim::guest_error&) {
     };
-    // The DAC takes `n` pairs from the sample FIFO at `rate`.
-    void (*dac_play)(void* ctx, const sample_pair* pairs, size_t n,
-                     uint32_t rate) = [](void*, const sample_pair*, size_t, uint32_t) {};
+    // The DAC took `n` pairs from the sample FIFO at `rate`, the first at
+    // `first_ns`.
+    void (*dac_play)(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate,
+                     int64_t first_ns) = [](void*, const sample_pair*, size_t, uint32_t, int64_t) {
+    };
     // A dry spell between two pushes: `silent` sample periods passed with an
     // empty FIFO, from `start_ns` for `length_ns`.
     void (*dac_underrun)(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent,

@@ -2,6 +2,7 @@
 #include "sim/models/sample_fifo.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 namespace sim {
@@ -32,22 +33,22 @@ uint64_t last_tick_by(const sample_fifo& f, int64_t now) {
 
 void set_ticks(sample_fifo& f, uint64_t ticks) {
     f.ticks = ticks;
-    f.next_tick_ns = tick_time(f, ticks + 1);
+    // Never, while the DAC takes nothing: an access then finds nothing due.
+    f.next_tick_ns = fifo_drains(f) ? tick_time(f, ticks + 1) : INT64_MAX;
     f.period_ns = kNsPerSecond / f.rate;
     f.period_rest = uint32_t(kNsPerSecond % f.rate);
     f.next_tick_rest = uint32_t((ticks + 1) % f.rate * f.period_rest % f.rate);
 }
 
+// The DAC takes `n` pairs, the first at the next tick.
 void take(sample_fifo& f, size_t n, const model_effects& fx) {
-    while (n > 0) {
-        const size_t run = std::min(n, f.ring.size() - f.head);
-        fx.dac_play(fx.ctx, f.ring.data() + f.head, run, f.rate);
-        f.head += run;
-        if (f.head == f.ring.size()) f.head = 0;
-        f.count -= run;
-        f.played += run;
-        n -= run;
-    }
+    if (n == 0) return;
+    if (f.unsent == 0) f.unsent_ns = f.next_tick_ns;
+    f.head = (f.head + n) & f.mask;
+    f.count -= n;
+    f.played += n;
+    f.unsent += n;
+    if (f.unsent >= f.batch) fifo_send(f, fx);
 }
 
 void start_dry_spell(sample_fifo& f, int64_t at) {
@@ -58,12 +59,28 @@ void start_dry_spell(sample_fifo& f, int64_t at) {
 
 }  // namespace
 
-void fifo_reset(sample_fifo& f, uint32_t depth, bool never_drains) {
+void fifo_reset(sample_fifo& f, uint32_t depth, bool never_drains, size_t batch) {
     f = sample_fifo{};
     f.depth = depth;
     f.never_drains = never_drains;
-    f.ring.assign(depth, sample_pair{});
+    f.batch = std::max<size_t>(batch, 1);
+    // A take hands on as soon as `batch` pairs are waiting, so at most
+    // batch - 1 of them stay in the ring beside a full FIFO.
+    f.ring.assign(std::bit_ceil(size_t(depth) + f.batch), sample_pair{});
+    f.mask = f.ring.size() - 1;
     set_ticks(f, 0);
+}
+
+void fifo_send(sample_fifo& f, const model_effects& fx) {
+    size_t from = (f.head - f.unsent) & f.mask;
+    // Two runs when the pairs wrap round the ring's end; both carry the
+    // time of the first pair, as the DAC's takes of one access always have.
+    while (f.unsent > 0) {
+        const size_t run = std::min(f.unsent, f.ring.size() - from);
+        fx.dac_play(fx.ctx, f.ring.data() + from, run, f.rate, f.unsent_ns);
+        from = (from + run) & f.mask;
+        f.unsent -= run;
+    }
 }
 
 int64_t fifo_dry_spell_from_ns(const sample_fifo& f) {
@@ -90,6 +107,7 @@ void fifo_advance_ticks(sample_fifo& f, int64_t now, const model_effects& fx) {
 // A push ends a dry spell: that is an underrun, heard as silence.
 void fifo_end_dry_spell(sample_fifo& f, int64_t now, const model_effects& fx) {
     if (!f.dry) return;
+    fifo_send(f, fx);  // the pairs before the silence
     f.dry = false;
     f.underruns++;
     fx.dac_underrun(fx.ctx, f.dry_start_ns, now - f.dry_start_ns, f.dry_ticks, f.rate);
@@ -97,6 +115,7 @@ void fifo_end_dry_spell(sample_fifo& f, int64_t now, const model_effects& fx) {
 
 void fifo_clear(sample_fifo& f, int64_t now, const model_effects& fx) {
     fifo_advance(f, now, fx);
+    fifo_send(f, fx);
     f.head = 0;
     f.count = 0;
     f.clears++;
@@ -107,6 +126,7 @@ void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate,
                   const model_effects& fx) {
     if (running == f.dac_running && rate == f.rate) return;
     fifo_advance(f, now, fx);
+    fifo_send(f, fx);  // played at the old rate
     f.dac_running = running;
     f.rate = rate;
     f.origin_ns = now;
@@ -114,8 +134,8 @@ void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate,
 }
 
 void fifo_play_out(sample_fifo& f, const model_effects& fx) {
-    if (!fifo_drains(f)) return;
-    take(f, f.count, fx);
+    if (fifo_drains(f)) take(f, f.count, fx);
+    fifo_send(f, fx);
 }
 
 }  // namespace sim

@@ -48,17 +48,23 @@ struct fifo_latch {
 struct sample_fifo {
     uint32_t depth = 256;
     bool never_drains = false;  // fault: the DAC takes nothing
+    // A power of two with room for the pairs held and those played but not
+    // yet handed on: the DAC's takes reach the effects `batch` at a time.
     std::vector<sample_pair> ring;
+    size_t mask = 0;  // ring.size() - 1
     size_t head = 0;
     size_t count = 0;
-    fifo_latch left;  // latched until the right word pushes the pair
+    size_t batch = 1;
+    size_t unsent = 0;      // played pairs just before head, not yet handed on
+    int64_t unsent_ns = 0;  // the tick of the first of them
+    fifo_latch left;        // latched until the right word pushes the pair
 
     // DAC
     bool dac_running = false;
     uint32_t rate = 48000;
-    int64_t origin_ns = 0;  // tick k falls at origin + k * 1e9 / rate, k >= 1
-    uint64_t ticks = 0;     // ticks gone by since origin
-    int64_t next_tick_ns = 0;
+    int64_t origin_ns = 0;     // tick k falls at origin + k * 1e9 / rate, k >= 1
+    uint64_t ticks = 0;        // ticks gone by since origin
+    int64_t next_tick_ns = 0;  // INT64_MAX while the DAC takes nothing
     // From one tick to the next: 1e9 / rate whole nanoseconds, plus one when
     // the fraction left over (in units of 1 / rate ns) reaches a whole.
     int64_t period_ns = 0;
@@ -78,7 +84,10 @@ struct sample_fifo {
     uint64_t clears = 0;
 };
 
-void fifo_reset(sample_fifo& f, uint32_t depth, bool never_drains);
+// `batch`: pairs the DAC takes before they are handed to the dac_play effect
+// (1: at every take). Whatever happens next to the stream (a dry spell, a
+// rate change, a clear, the end) hands the pairs taken so far on first.
+void fifo_reset(sample_fifo& f, uint32_t depth, bool never_drains, size_t batch = 1);
 // Register access at board time `now`. The DAC's takes and dry spells and
 // a clear go to `fx`.
 inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const model_effects& fx);
@@ -104,6 +113,8 @@ void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate,
                   const model_effects& fx);
 // At the end of a run the DAC plays out what the FIFO still holds.
 void fifo_play_out(sample_fifo& f, const model_effects& fx);
+// Hands the pairs played so far to the dac_play effect.
+void fifo_send(sample_fifo& f, const model_effects& fx);
 
 // ---- the register path, inline: the FIFO is polled and fed once per pair ----
 
@@ -118,13 +129,12 @@ inline bool fifo_drains(const sample_fifo& f) {
 }
 
 inline int64_t fifo_next_take_ns(const sample_fifo& f) {
-    if (!fifo_drains(f)) return INT64_MAX;
     return f.next_tick_ns;
 }
 
 inline void fifo_advance(sample_fifo& f, int64_t now, const model_effects& fx) {
     // Most accesses fall between two ticks: nothing to work out.
-    if (!fifo_drains(f) || now < f.next_tick_ns) return;
+    if (now < f.next_tick_ns) return;
     // Several ticks may be due, or the FIFO is empty: worked out in full.
     if (now - f.next_tick_ns >= f.period_ns || f.count == 0) {
         fifo_advance_ticks(f, now, fx);
@@ -133,8 +143,9 @@ inline void fifo_advance(sample_fifo& f, int64_t now, const model_effects& fx) {
     // Exactly one tick due with a pair waiting, the usual case after a poll
     // waited for room: the DAC takes the oldest pair, and the next tick comes
     // one period on, with no division.
-    fx.dac_play(fx.ctx, f.ring.data() + f.head, 1, f.rate);
-    if (++f.head == f.ring.size()) f.head = 0;
+    if (f.unsent == 0) f.unsent_ns = f.next_tick_ns;
+    f.unsent++;
+    f.head = (f.head + 1) & f.mask;
     f.count--;
     f.played++;
     f.ticks++;
@@ -144,6 +155,7 @@ inline void fifo_advance(sample_fifo& f, int64_t now, const model_effects& fx) {
         f.next_tick_rest -= f.rate;
         f.next_tick_ns++;
     }
+    if (f.unsent >= f.batch) fifo_send(f, fx);
 }
 
 inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const model_effects& fx) {
@@ -177,9 +189,7 @@ inline void fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t no
             }
             if (f.dry) fifo_end_dry_spell(f, now, fx);
             f.fed = true;
-            size_t at = f.head + f.count;
-            if (at >= f.ring.size()) at -= f.ring.size();
-            f.ring[at] = {int16_t(f.left.load()), int16_t(value & 0xFFFF)};
+            f.ring[(f.head + f.count) & f.mask] = {int16_t(f.left.load()), int16_t(value & 0xFFFF)};
             f.count++;
             return;
         }

@@ -123,6 +123,45 @@ TEST(SampleFifo, NeverDrainsUnderTheFault) {
     EXPECT_TRUE(dac.played.empty());
 }
 
+TEST(SampleFifo, TakesReachTheDacInBlocksAndWhatFollowsHandsThemOnFirst) {
+    recorded_dac dac;
+    const model_effects s = dac.fx();
+    sample_fifo f;
+    fifo_reset(f, 8, false, 4);  // handed on 4 at a time
+    EXPECT_EQ(f.ring.size(), 16u);
+    for (int i = 0; i < 8; ++i) push(f, int16_t(i), int16_t(-i), 0, s);
+    fifo_set_dac(f, 0, true, 1000, s);
+    fifo_advance(f, 3 * kMs, s);
+    EXPECT_EQ(f.played, 3u);
+    EXPECT_TRUE(dac.played.empty());
+    fifo_advance(f, 4 * kMs, s);  // the fourth: a block, timed by its first pair
+    ASSERT_EQ(dac.plays.size(), 1u);
+    EXPECT_EQ(dac.plays[0].n, 4u);
+    EXPECT_EQ(dac.plays[0].first_ns, 1 * kMs);
+    // Pushes go on round the ring while pairs wait to be handed on.
+    for (int i = 8; i < 12; ++i) push(f, int16_t(i), int16_t(-i), 4 * kMs, s);
+    fifo_advance(f, 5 * kMs, s);
+    // A rate change: the pair played at the old rate goes first.
+    fifo_set_dac(f, 5 * kMs + 500000, true, 500, s);
+    ASSERT_EQ(dac.played.size(), 5u);
+    EXPECT_EQ(dac.rates.back(), 1000u);
+    EXPECT_EQ(dac.plays.back().first_ns, 5 * kMs);
+    // The last 7 pairs run dry at 500 Hz; a push then ends the spell, after
+    // the pairs played before it.
+    fifo_advance(f, 30 * kMs, s);
+    push(f, 99, 99, 30 * kMs, s);
+    ASSERT_EQ(dac.spells.size(), 1u);
+    EXPECT_EQ(dac.spells[0].after, 12u);
+    EXPECT_EQ(dac.rates.back(), 500u);
+    // Playing out hands on the rest.
+    fifo_play_out(f, s);
+    ASSERT_EQ(dac.played.size(), 13u);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(dac.played[size_t(i)], (sample_pair{int16_t(i), int16_t(-i)})) << i;
+    EXPECT_EQ(dac.played[12], (sample_pair{99, 99}));
+    EXPECT_EQ(f.played, 13u);
+}
+
 TEST(Codec, RegistersHoldNineBitsAndRegister15Resets) {
     codec c;
     codec_reset(c);

@@ -4,8 +4,11 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "board_rig.h"
@@ -288,6 +291,51 @@ TEST(Board, TheWavFollowsTheDacRateAndKeepsDrySpellsAsSilence) {
     const auto underrun = events_of(read_events(rig.dir), "underrun");
     ASSERT_EQ(underrun.size(), 1u);
     EXPECT_NEAR(std::stod(underrun[0]["length_us"]), 100000 - 256 / 44100.0 * 1e6, 100);
+}
+
+// The thread that feeds the FIFO passes the audio side's lock by; another
+// thread that takes the lock (as the beat and the status line do) takes the
+// side back first. Whatever the interleaving, every pair is played once, in
+// order, and the counters only grow.
+TEST(Board, TheFeedingThreadOwnsTheFifoUntilAnotherTakesTheAudioSide) {
+    board_rig rig;
+    rig.start_dac();
+    rig.push(300);
+    sim::audio_lock& l = rig.b->audio.mu;
+    if (!l.can_own.load()) GTEST_SKIP() << "no membarrier here: every access locks";
+    EXPECT_EQ(l.owner.load(), &sim::clock_self(rig.b->clock));
+    std::atomic<bool> done{false};
+    std::atomic<bool> grew{true}, taken{true};
+    std::thread other([&] {
+        uint64_t last = 0;
+        while (!done.load()) {
+            std::lock_guard lock(l);
+            if (l.owner.load() != nullptr) taken = false;
+            const uint64_t played = rig.b->audio.fifo.played;
+            if (played < last) grew = false;
+            last = played;
+        }
+    });
+    rig.push(30000, 301);
+    done = true;
+    other.join();
+    EXPECT_TRUE(taken.load());
+    EXPECT_TRUE(grew.load());
+    rig.push(300, 30301);
+    EXPECT_EQ(l.owner.load(), &sim::clock_self(rig.b->clock)) << "taken again";
+    rig.finish();
+
+    const wav_data w = read_wav(rig.dir + "/audio.wav");
+    ASSERT_TRUE(w.ok);
+    ASSERT_EQ(w.frames, 30600);
+    for (size_t i = 0; i < 30600; ++i) {
+        ASSERT_EQ(w.samples[2 * i], int16_t(i + 1)) << i;
+        ASSERT_EQ(w.samples[2 * i + 1], int16_t(i + 1)) << i;
+    }
+    const json_object summary = read_summary(rig.dir);
+    EXPECT_EQ(summary["sample_pairs"], 30600);
+    EXPECT_EQ(summary["underruns"], 0);
+    EXPECT_EQ(summary["overruns"], 0);
 }
 
 TEST(Board, CodecWritesAndClearsAreEvents) {

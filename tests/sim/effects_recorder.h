@@ -10,9 +10,15 @@
 struct effects_recorder {
     std::vector<sim::sample_pair> played;
     std::vector<uint32_t> rates;  // one per played pair
+    struct handed {
+        size_t n;
+        int64_t first_ns;
+    };
+    std::vector<handed> plays;  // one per dac_play call
     struct spell {
         int64_t start, length;
         uint64_t silent;
+        size_t after;  // pairs played before it
     };
     std::vector<spell> spells;
     std::vector<int64_t> clears;
@@ -28,14 +34,16 @@ struct effects_recorder {
         sim::model_effects f;
         f.ctx = this;
         f.guest_error = [](void* c, const sim::guest_error& e) { self(c).errors.push_back(e); };
-        f.dac_play = [](void* c, const sim::sample_pair* p, size_t n, uint32_t rate) {
+        f.dac_play = [](void* c, const sim::sample_pair* p, size_t n, uint32_t rate,
+                        int64_t first_ns) {
+            self(c).plays.push_back({n, first_ns});
             for (size_t i = 0; i < n; ++i) {
                 self(c).played.push_back(p[i]);
                 self(c).rates.push_back(rate);
             }
         };
         f.dac_underrun = [](void* c, int64_t start, int64_t length, uint64_t silent, uint32_t) {
-            self(c).spells.push_back({start, length, silent});
+            self(c).spells.push_back({start, length, silent, self(c).played.size()});
         };
         f.fifo_cleared = [](void* c, int64_t now) { self(c).clears.push_back(now); };
         f.frame_selected = [](void* c, bool start_frame, int64_t now) {
