@@ -13,6 +13,7 @@
 #include "hw/clock.h"
 #include "video/alloc.h"
 #include "video/decoder.h"
+#include "video/frame_copy.h"
 #include "video/mpeg.h"
 #include "video/program_stream.h"
 #include "video/sequence_limits.h"
@@ -199,8 +200,7 @@ void show_picture(decode_pass& p, const uint8_t* rgb) {
     // The frame buffers are plain memory to the frame reader: one block copy,
     // not a word-by-word volatile store.
     int& nActiveFrame = p.state->nActiveFrame;
-    volatile uint32_t* target = nActiveFrame == 0 ? p.frame0 : p.frame1;
-    memcpy(const_cast<uint32_t*>(target), p.pFrame_xRGB, nFrameSize);
+    copy_to_frame(nActiveFrame == 0 ? p.frame0 : p.frame1, p.pFrame_xRGB, nFrameSize);
     const uint32_t time_h2f_elapsed =
         tick_interval(get_tick_count(), static_cast<int32_t>(time_h2f_start));
     if (time_h2f_elapsed != 0)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The repack kernels give the same bytes as the plain loop for every pixel
-// count and destination alignment, and the plain loop gives B,G,R,0.
+// count and destination alignment, and the plain loop gives B,G,R,0; the
+// frame copy gives the bytes it was handed and writes nothing else.
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "video/frame_copy.h"
 #include "video/repack.h"
 
 namespace {
@@ -91,6 +93,23 @@ TEST(Repack, KernelsMatchScalarAtEveryDestinationAlignment) {
                     << k.name << " wrote past its pixels at offset " << offset;
             }
         }
+    }
+}
+
+// Sizes around and between its 16 KiB pieces.
+TEST(FrameCopy, CopiesEveryByteAndNothingElse) {
+    std::mt19937 rng(5);
+    std::vector<uint8_t> src(1228800);
+    for (auto& b : src) b = static_cast<uint8_t>(rng());
+    for (size_t bytes : {0u, 4u, 16380u, 16384u, 16388u, 50000u, 1228800u}) {
+        std::vector<uint32_t> frame((bytes + 64) / 4, 0xA5A5A5A5u);
+        auto* dst = reinterpret_cast<uint8_t*>(frame.data()) + 32;
+        copy_to_frame(reinterpret_cast<uint32_t*>(dst), src.data(), bytes);
+        ASSERT_EQ(std::memcmp(dst, src.data(), bytes), 0) << bytes << " bytes";
+        auto* end = reinterpret_cast<uint8_t*>(frame.data() + frame.size());
+        const auto untouched = [](uint8_t b) { return b == 0xA5; };
+        EXPECT_TRUE(std::all_of(reinterpret_cast<uint8_t*>(frame.data()), dst, untouched));
+        EXPECT_TRUE(std::all_of(dst + bytes, end, untouched)) << bytes << " bytes";
     }
 }
 
