@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "hw/codec_regs.h"  // the sample-rate codes
+#include "hw/fifo_regs.h"
+#include "hw/reg.h"
 
 extern volatile uint32_t* audio_addr;
 extern volatile uint32_t* oc_i2c_audio_addr;
@@ -55,10 +57,23 @@ int AUDIO_LineInMute(int bMute);
 int AUDIO_SetLineInVol(int l_vol, int r_vol);
 int AUDIO_SetLineOutVol(int l_vol, int r_vol);
 
-// Sample FIFO.
+// Sample FIFO. The players call the first two once per sample pair, so each
+// is a single load or two stores and nothing else, in line.
 int AUDIO_DacFifoNotFull();
 void AUDIO_DacFifoSetData(int ch_left, int ch_right);
 void AUDIO_FifoClear();
 // Pairs pushed since the process started (main thread only): tells a
 // playback that played nothing.
 extern uint64_t audio_pairs_pushed;
+
+inline int AUDIO_DacFifoNotFull() {
+    const int bReady = (reg_read(audio_addr, FIFO_STATUS) & FIFO_STATUS_FULL) ? 0 : 1;
+    return bReady;
+}
+
+// Left first: the right word completes the pair.
+inline void AUDIO_DacFifoSetData(int ch_left, int ch_right) {
+    reg_write(audio_addr, FIFO_LEFT, static_cast<uint32_t>(ch_left) & 0xFFFF);
+    reg_write(audio_addr, FIFO_RIGHT, static_cast<uint32_t>(ch_right) & 0xFFFF);
+    ++audio_pairs_pushed;
+}

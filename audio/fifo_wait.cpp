@@ -44,11 +44,13 @@ void wait_fifo_room_full(int min_polls) {
     for (;;) {
         // The time is read before the poll: a wait interrupted between the
         // two (the thread descheduled) sees the FIFO as it is afterwards, so
-        // it cannot report a FIFO that drained meanwhile.
-        const int64_t now = hw_now_ns();
+        // it cannot report a FIFO that drained meanwhile. Before the wait has
+        // made its polls the time cannot end it, and is not read.
+        const bool may_end = polls >= min_polls;
+        const int64_t now = may_end ? hw_now_ns() : start;
         if (AUDIO_DacFifoNotFull()) return;
         ++polls;
-        if (polls > min_polls && now - start >= bound_ns) break;
+        if (may_end && now - start >= bound_ns) break;
     }
     puts("audio chip error...");
 }

@@ -91,6 +91,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // The capture is of no interest here.
-    std::system((std::string("rm -rf ") + dir).c_str());
+    [[maybe_unused]] const int removed = std::system((std::string("rm -rf ") + dir).c_str());
     _exit(0);
 }

@@ -60,19 +60,28 @@ constexpr uint32_t kFifoStatusPhys = AUDIO_FIFO_PHYS + FIFO_STATUS * 4;
 constexpr uint32_t kFifoLeftPhys = AUDIO_FIFO_PHYS + FIFO_LEFT * 4;
 constexpr uint32_t kFifoRightPhys = AUDIO_FIFO_PHYS + FIFO_RIGHT * 4;
 
-// The access's clock work as clock_access does it in fast pace, when nothing
-// holds the thread: false, and nothing done, when something may (a pause or
-// the stop time). The end of the run takes the ownership back for good.
-[[gnu::always_inline]] inline bool owner_clock(virtual_board& b, thread_clock& t, int64_t* now) {
+// The access's time as clock_access works it out in fast pace, when nothing
+// holds the thread: false when something may (a pause or the stop time). The
+// end of the run takes the ownership back for good.
+[[gnu::always_inline]] inline bool owner_time(const virtual_board& b, const thread_clock& t,
+                                              int64_t* now) {
     const board_clock& c = b.clock;
     const int64_t before = t.now_ns.load(std::memory_order_relaxed);
     if (before >= c.plain_until_ns.load(std::memory_order_relaxed)) [[unlikely]]
         return false;
-    t.touches.store(t.touches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     *now = before + c.bus_ns;
-    t.now_ns.store(*now, std::memory_order_relaxed);
     return true;
 }
+
+// The access is done: the thread's clock says so.
+[[gnu::always_inline]] inline void owner_accessed(thread_clock& t, int64_t now) {
+    t.touches.store(t.touches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    t.now_ns.store(now, std::memory_order_relaxed);
+}
+
+// The accesses below call nothing: where the model would set an effect off
+// they leave everything to the locked way, so that they need no registers
+// saved.
 
 // The status read; false when the owner's path cannot take it.
 [[gnu::always_inline]] inline bool owner_status(virtual_board& b, uint32_t* v) {
@@ -80,19 +89,18 @@ constexpr uint32_t kFifoRightPhys = AUDIO_FIFO_PHYS + FIFO_RIGHT * 4;
     const clock_self_cache me = clock_self_last;
     if (!audio_enter(a.mu, me)) return false;
     int64_t now;
-    if (!owner_clock(b, *me.clock, &now)) {
+    bool full;
+    if (!owner_time(b, *me.clock, &now) || !fifo_status_quietly(a.fifo, now, &full)) {
         audio_leave(a.mu);
         return false;
     }
-    sample_fifo& f = a.fifo;
-    fifo_advance(f, now, b.effects);
-    a.polled_full = fifo_full(f);
+    a.polled_full = full;
     // Full: the thread's time moves on to the next take, which is later than
-    // now once the FIFO is advanced (clock_wait_until in fast pace).
-    if (a.polled_full && f.next_tick_ns != INT64_MAX)
-        me.clock->now_ns.store(f.next_tick_ns, std::memory_order_relaxed);
+    // now (clock_wait_until in fast pace).
+    if (full && a.fifo.next_tick_ns != INT64_MAX) now = a.fifo.next_tick_ns;
+    owner_accessed(*me.clock, now);
     audio_leave(a.mu);
-    *v = a.polled_full ? FIFO_STATUS_FULL : 0;
+    *v = full ? FIFO_STATUS_FULL : 0;
     return true;
 }
 
@@ -104,7 +112,8 @@ constexpr uint32_t kFifoRightPhys = AUDIO_FIFO_PHYS + FIFO_RIGHT * 4;
         !b.audio.mu.can_own.load(std::memory_order_relaxed))
         return false;
     int64_t now;
-    if (!owner_clock(b, *me.clock, &now)) return false;
+    if (!owner_time(b, *me.clock, &now)) return false;
+    owner_accessed(*me.clock, now);
     b.audio.fifo.left.store(uint16_t(value & 0xFFFF));
     return true;
 }
@@ -114,7 +123,7 @@ constexpr uint32_t kFifoRightPhys = AUDIO_FIFO_PHYS + FIFO_RIGHT * 4;
     const clock_self_cache me = clock_self_last;
     if (!audio_enter(a.mu, me)) return false;
     int64_t now;
-    if (!owner_clock(b, *me.clock, &now)) {
+    if (!owner_time(b, *me.clock, &now) || !fifo_push_quietly(a.fifo, value, now)) {
         audio_leave(a.mu);
         return false;
     }
@@ -122,7 +131,7 @@ constexpr uint32_t kFifoRightPhys = AUDIO_FIFO_PHYS + FIFO_RIGHT * 4;
         a.gave_up++;
         a.polled_full = false;
     }
-    fifo_write(a.fifo, FIFO_RIGHT, value, now, b.effects);
+    owner_accessed(*me.clock, now);
     audio_leave(a.mu);
     return true;
 }

@@ -132,17 +132,9 @@ inline int64_t fifo_next_take_ns(const sample_fifo& f) {
     return f.next_tick_ns;
 }
 
-inline void fifo_advance(sample_fifo& f, int64_t now, const model_effects& fx) {
-    // Most accesses fall between two ticks: nothing to work out.
-    if (now < f.next_tick_ns) return;
-    // Several ticks may be due, or the FIFO is empty: worked out in full.
-    if (now - f.next_tick_ns >= f.period_ns || f.count == 0) {
-        fifo_advance_ticks(f, now, fx);
-        return;
-    }
-    // Exactly one tick due with a pair waiting, the usual case after a poll
-    // waited for room: the DAC takes the oldest pair, and the next tick comes
-    // one period on, with no division.
+// The DAC takes the oldest pair at the tick due; the next tick comes one
+// period on, with no division.
+inline void fifo_take_one(sample_fifo& f) {
     if (f.unsent == 0) f.unsent_ns = f.next_tick_ns;
     f.unsent++;
     f.head = (f.head + 1) & f.mask;
@@ -155,7 +147,45 @@ inline void fifo_advance(sample_fifo& f, int64_t now, const model_effects& fx) {
         f.next_tick_rest -= f.rate;
         f.next_tick_ns++;
     }
+}
+
+inline void fifo_advance(sample_fifo& f, int64_t now, const model_effects& fx) {
+    // Most accesses fall between two ticks: nothing to work out.
+    if (now < f.next_tick_ns) return;
+    // Several ticks may be due, or the FIFO is empty: worked out in full.
+    if (now - f.next_tick_ns >= f.period_ns || f.count == 0) {
+        fifo_advance_ticks(f, now, fx);
+        return;
+    }
+    // Exactly one tick due with a pair waiting, the usual case after a poll
+    // waited for room.
+    fifo_take_one(f);
     if (f.unsent >= f.batch) fifo_send(f, fx);
+}
+
+// ---- the same accesses where they set nothing off, for a caller that must
+// not call out: false, and nothing done, when they would ----
+
+// The status read at `now`: nothing due, or the one tick due takes a waiting
+// pair and the block to hand on is not complete yet.
+inline bool fifo_status_quietly(sample_fifo& f, int64_t now, bool* full) {
+    if (now >= f.next_tick_ns) {
+        if (now - f.next_tick_ns >= f.period_ns || f.count == 0 || f.unsent + 1 >= f.batch)
+            return false;
+        fifo_take_one(f);
+    }
+    *full = fifo_full(f);
+    return true;
+}
+
+// The right word at `now`: nothing due, no dry spell to end and room.
+inline bool fifo_push_quietly(sample_fifo& f, uint32_t value, int64_t now) {
+    if (now >= f.next_tick_ns || f.dry || f.count >= f.depth) return false;
+    f.pushes++;
+    f.fed = true;
+    f.ring[(f.head + f.count) & f.mask] = {int16_t(f.left.load()), int16_t(value & 0xFFFF)};
+    f.count++;
+    return true;
 }
 
 inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const model_effects& fx) {

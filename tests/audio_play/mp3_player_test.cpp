@@ -223,7 +223,8 @@ TEST(Mp3Player, ASilentChipIsReportedPerSampleAndPlaybackGoesOn) {
 
 TEST(Mp3Player, WaitsAtLeast1024PollsAndFourSamplePeriodsBeforeReporting) {
     // The rig's clock moves 200 ns a poll: at 44.1 kHz the poll count
-    // decides; at 8 kHz four periods (500000 ns) take 2501 polls.
+    // decides; at 8 kHz four periods (500000 ns) after the first poll take
+    // 2502 polls.
     struct wait_case {
         int rate_code;
         int full_polls;
@@ -233,8 +234,8 @@ TEST(Mp3Player, WaitsAtLeast1024PollsAndFourSamplePeriodsBeforeReporting) {
     for (const wait_case& c : {wait_case{RATE_ADC44K1_DAC44K1, 0, 1, false},
                                wait_case{RATE_ADC44K1_DAC44K1, 1024, 1025, false},
                                wait_case{RATE_ADC44K1_DAC44K1, 1025, 1025, true},
-                               wait_case{RATE_ADC8K_DAC8K, 2500, 2501, false},
-                               wait_case{RATE_ADC8K_DAC8K, 2501, 2501, true}}) {
+                               wait_case{RATE_ADC8K_DAC8K, 2501, 2502, false},
+                               wait_case{RATE_ADC8K_DAC8K, 2502, 2502, true}}) {
         SCOPED_TRACE(testing::Message() << c.rate_code << ": " << c.full_polls);
         play_rig rig;
         fifo_wait_rate(c.rate_code);

@@ -25,10 +25,8 @@ void count_pause(void* ctx, unsigned usec) {
     static_cast<play_rig*>(ctx)->pauses.push_back(usec);
 }
 
-int64_t step_clock(void* ctx) {
-    auto* rig = static_cast<play_rig*>(ctx);
-    rig->now_ns += rig->clock_step_ns;
-    return rig->now_ns;
+int64_t rig_clock(void* ctx) {
+    return static_cast<play_rig*>(ctx)->now_ns;
 }
 
 }  // namespace
@@ -37,11 +35,14 @@ play_rig::play_rig() {
     // Status 0 everywhere: the FIFO is not full, the I2C byte is done and
     // acknowledged.
     bus.responder = [](uint32_t) { return 0u; };
+    bus.observer = [this](const bus_access& a) {
+        if (a.rw == 'R' && a.addr == kFifoStatus) now_ns += clock_step_ns;
+    };
     audio_addr = bus.block_at(AUDIO_FIFO_PHYS);
     oc_i2c_audio_addr = bus.block_at(OC_I2C_AUDIO_PHYS);
     pause_ops_ = {count_pause, this};
     hw_install_pause(&pause_ops_);
-    clock_ops_ = {step_clock, this};
+    clock_ops_ = {rig_clock, this};
     hw_install_clock(&clock_ops_);
 }
 

@@ -3,7 +3,7 @@
 // In-process stand-in for the board around a player: a recording bus whose
 // FIFO always has room and whose I2C master always reports a finished,
 // acknowledged byte, pauses that only count, a clock that moves by a set step
-// each time it is read (the FIFO wait reads it once a poll), and readers that
+// at each FIFO status poll (as board time moves by the poll's bus time), and readers that
 // turn the bus log back into what reached the DAC and the codec.
 
 #include <cstdint>

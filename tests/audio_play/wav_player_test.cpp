@@ -373,7 +373,8 @@ TEST(WavPlayer, RefusedAndShortFiles) {
 TEST(WavPlayer, WaitsFourSamplePeriodsAndAtLeast128PollsThenPushesAnyway) {
     // One group, at the rate each case writes into the header. The rig's
     // clock moves `step_ns` per poll; four periods are 83333 ns at 48 kHz and
-    // 500000 ns at 8 kHz, and the bound is never fewer than 129 polls.
+    // 500000 ns at 8 kHz, timed from the first poll, and the bound is never
+    // fewer than 129 polls.
     struct wait_case {
         int32_t rate;
         int64_t step_ns;
@@ -383,10 +384,10 @@ TEST(WavPlayer, WaitsFourSamplePeriodsAndAtLeast128PollsThenPushesAnyway) {
     };
     for (const wait_case& c : {
              wait_case{48000, 200, 0, 1, false},
-             wait_case{48000, 200, 417, 418, false},  // room at the last poll
-             wait_case{48000, 200, 418, 418, true},   // 417 steps: 83400 ns
-             wait_case{48000, 200, 5000, 418, true}, wait_case{8000, 200, 2500, 2501, false},
-             wait_case{8000, 200, 2501, 2501, true},  // 2500 steps: 500000 ns
+             wait_case{48000, 200, 418, 419, false},  // room at the last poll
+             wait_case{48000, 200, 419, 419, true},   // 417 steps after the first: 83400 ns
+             wait_case{48000, 200, 5000, 419, true}, wait_case{8000, 200, 2501, 2502, false},
+             wait_case{8000, 200, 2502, 2502, true},  // 2500 steps: 500000 ns
              wait_case{48000, 10000, 128, 129, false},
              wait_case{48000, 10000, 129, 129, true},     // the poll count decides
              wait_case{48000, 0, 100000, 100001, false},  // board time stands still
