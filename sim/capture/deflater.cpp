@@ -7,11 +7,10 @@ deflater::~deflater() {
     if (ready) deflateEnd(&z);
 }
 
-bool deflater_open(deflater& d, int level, int window_bits, int mem_level) {
+bool deflater_open(deflater& d, int level, int window_bits, int mem_level, int strategy) {
     if (d.ready) return true;
     d.z = {};
-    d.ready =
-        deflateInit2(&d.z, level, Z_DEFLATED, window_bits, mem_level, Z_DEFAULT_STRATEGY) == Z_OK;
+    d.ready = deflateInit2(&d.z, level, Z_DEFLATED, window_bits, mem_level, strategy) == Z_OK;
     return d.ready;
 }
 

@@ -21,9 +21,10 @@ struct deflater {
     ~deflater();
 };
 
-// `window_bits` as deflateInit2 takes it (negative for raw deflate). False
-// when zlib could not make its state.
-bool deflater_open(deflater& d, int level, int window_bits, int mem_level);
+// `window_bits` and `strategy` as deflateInit2 takes them (negative bits for
+// raw deflate). False when zlib could not make its state.
+bool deflater_open(deflater& d, int level, int window_bits, int mem_level,
+                   int strategy = Z_DEFAULT_STRATEGY);
 
 // Deflates `n` bytes as a stream of their own and appends the result to
 // `out`. With `sync` the stream is left open and byte-aligned (zlib's sync

@@ -274,9 +274,25 @@ std::string snapshot_caption(uint64_t picture, int64_t t_ns) {
 
 namespace {
 
-// A mixer picture is mostly flat and its rows repeat: a thumbnail is held
-// as a map of the rows that repeat the row above (a bit each) followed by
-// the others, deflated: a few KiB.
+// A mixer picture is mostly flat and its rows repeat. A thumbnail is held
+// as a map of the rows that repeat the row above (a bit each), then for
+// each other row its bytes as a segment (see snapshot_png.h): Adler-32 and
+// size (4 bytes each, little-endian) and the deflated bytes. A few KiB, and
+// the contact sheet is written from the segments as they are.
+constexpr size_t kSegmentHead = 8;
+
+void put_le32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+uint32_t get_le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool row_repeats(const snapshot& s, int y) {
+    return (s.packed[size_t(y) / 8] >> (y % 8)) & 1;
+}
+
 void pack(contact_thumbs& c, const rgb_image& thumb, snapshot& s) {
     s.thumb = rgb_image{thumb.width, thumb.height, {}};
     if (thumb.rgb.empty()) return;
@@ -286,16 +302,22 @@ void pack(contact_thumbs& c, const rgb_image& thumb, snapshot& s) {
     }
     const size_t row = size_t(thumb.width) * 3, map = (size_t(thumb.height) + 7) / 8;
     c.scratch.assign(map, 0);
-    c.rows.clear();
-    for (int y = 0; y < thumb.height; ++y) {
+    bool ok = png_segment_open(c.packer);
+    png_segment& seg = c.segment;
+    for (int y = 0; y < thumb.height && ok; ++y) {
         const uint8_t* p = thumb.rgb.data() + size_t(y) * row;
-        if (y > 0 && std::equal(p, p + row, p - row))
+        if (y > 0 && std::equal(p, p + row, p - row)) {
             c.scratch[size_t(y) / 8] |= uint8_t(1u << (y % 8));
-        else
-            c.rows.insert(c.rows.end(), p, p + row);
+            continue;
+        }
+        ok = png_segment_make(c.packer, p, row, seg);
+        uint8_t head[kSegmentHead];
+        put_le32(head, seg.adler);
+        put_le32(head + 4, uint32_t(seg.deflated.size()));
+        c.scratch.insert(c.scratch.end(), head, head + kSegmentHead);
+        c.scratch.insert(c.scratch.end(), seg.deflated.begin(), seg.deflated.end());
     }
-    if (!deflater_open(c.packer, 1, -15, 8) ||
-        !deflater_run(c.packer, c.rows.data(), c.rows.size(), false, c.scratch)) {
+    if (!ok) {
         // Unpacked then, as it is.
         s.packed.clear();
         s.thumb.rgb = thumb.rgb;
@@ -307,34 +329,70 @@ void pack(contact_thumbs& c, const rgb_image& thumb, snapshot& s) {
 rgb_image unpacked(const snapshot& s) {
     if (s.packed.empty()) return s.thumb;
     rgb_image t{s.thumb.width, s.thumb.height, {}};
-    const size_t row = size_t(t.width) * 3, map = (size_t(t.height) + 7) / 8;
+    const size_t row = size_t(t.width) * 3;
     t.rgb.assign(row * size_t(t.height), 0);
     z_stream z{};
-    if (s.packed.size() < map || inflateInit2(&z, -15) != Z_OK) return t;
-    z.next_in = const_cast<Bytef*>(s.packed.data() + map);
-    z.avail_in = uInt(s.packed.size() - map);
-    // The rows given are inflated to the front, then spread out from the
-    // bottom up, the repeated ones copied from the row above.
-    z.next_out = t.rgb.data();
-    z.avail_out = uInt(t.rgb.size());
-    const bool ok = inflate(&z, Z_FINISH) == Z_STREAM_END;
-    size_t given = size_t(z.total_out) / row;
-    inflateEnd(&z);
-    if (!ok) {
-        t.rgb.assign(t.rgb.size(), 0);
-        return t;
-    }
-    const auto repeats = [&](int y) { return (s.packed[size_t(y) / 8] >> (y % 8)) & 1; };
-    for (int y = t.height - 1; y >= 0 && given > 0; --y)
-        if (!repeats(y)) {
-            --given;
-            if (given != size_t(y))
-                std::copy_n(t.rgb.data() + given * row, row, t.rgb.data() + size_t(y) * row);
+    if (inflateInit2(&z, -15) != Z_OK) return t;
+    size_t at = (size_t(t.height) + 7) / 8;
+    for (int y = 0; y < t.height; ++y) {
+        uint8_t* out = t.rgb.data() + size_t(y) * row;
+        if (row_repeats(s, y)) {
+            std::copy_n(out - row, row, out);
+            continue;
         }
-    for (int y = 1; y < t.height; ++y)
-        if (repeats(y))
-            std::copy_n(t.rgb.data() + size_t(y - 1) * row, row, t.rgb.data() + size_t(y) * row);
+        if (at + kSegmentHead > s.packed.size()) break;
+        const size_t n = get_le32(s.packed.data() + at + 4);
+        at += kSegmentHead;
+        if (at + n > s.packed.size() || inflateReset(&z) != Z_OK) break;
+        z.next_in = const_cast<Bytef*>(s.packed.data() + at);
+        z.avail_in = uInt(n);
+        z.next_out = out;
+        z.avail_out = uInt(row);
+        inflate(&z, Z_SYNC_FLUSH);
+        at += n;
+    }
+    inflateEnd(&z);
     return t;
+}
+
+// Row after row of a kept thumbnail, as segments.
+struct thumb_rows {
+    const snapshot* s = nullptr;
+    size_t at = 0;    // the last row's segment in s->packed
+    png_segment own;  // for a thumbnail held unpacked, or none: made here
+    const uint8_t* deflated = nullptr;
+    size_t size = 0;
+    uint32_t adler = 1;
+};
+
+void thumb_rows_begin(thumb_rows& t, const snapshot& s) {
+    t.s = &s;
+    t.at = 0;
+}
+
+// Row y's segment (rows taken in order from 0).
+bool thumb_rows_next(thumb_rows& t, int y, deflater& d, const std::vector<uint8_t>& blank) {
+    const snapshot& s = *t.s;
+    const size_t row = blank.size();
+    if (s.packed.empty()) {
+        const uint8_t* p =
+            s.thumb.rgb.empty() ? blank.data() : s.thumb.rgb.data() + size_t(y) * row;
+        if (!png_segment_make(d, p, row, t.own)) return false;
+        t.deflated = t.own.deflated.data();
+        t.size = t.own.deflated.size();
+        t.adler = t.own.adler;
+        return true;
+    }
+    if (y > 0 && row_repeats(s, y)) return true;
+    if (y == 0)
+        t.at = (size_t(s.thumb.height) + 7) / 8;
+    else
+        t.at += kSegmentHead + t.size;
+    if (t.at + kSegmentHead > s.packed.size()) return false;
+    t.adler = get_le32(s.packed.data() + t.at);
+    t.size = get_le32(s.packed.data() + t.at + 4);
+    t.deflated = s.packed.data() + t.at + kSegmentHead;
+    return t.at + kSegmentHead + t.size <= s.packed.size();
 }
 
 }  // namespace
@@ -387,8 +445,11 @@ rgb_image contact_sheet(const std::vector<snapshot>& snaps) {
     return sheet;
 }
 
-bool contact_sheet_write(const std::string& path, const std::vector<snapshot>& snaps) {
-    if (snaps.empty()) return true;
+namespace {
+
+// The sheet drawn a row of cells at a time and written by libpng: for
+// thumbnails of different sizes, which the segments do not fit.
+bool contact_sheet_write_drawn(const std::string& path, const std::vector<snapshot>& snaps) {
     const sheet_layout l = layout_of(snaps);
     // One row of cells at a time: a long run's sheet is never whole in memory.
     rgb_image band{l.width, l.cell_h, {}};
@@ -406,6 +467,74 @@ bool contact_sheet_write(const std::string& path, const std::vector<snapshot>& s
             band_row = r;
         }
         std::copy_n(band.rgb.data() + size_t(y - kGap - r * l.cell_h) * bytes, bytes, row);
+    });
+}
+
+}  // namespace
+
+// The thumbnails' rows go into the file as the segments they are held in;
+// only the gaps (made once) and the captions are deflated here.
+bool contact_sheet_write(const std::string& path, const std::vector<snapshot>& snaps) {
+    if (snaps.empty()) return true;
+    const sheet_layout l = layout_of(snaps);
+    for (const snapshot& c : snaps)
+        if (c.thumb.width != l.tw || c.thumb.height != l.th ||
+            (c.packed.empty() && !c.thumb.rgb.empty() &&
+             c.thumb.rgb.size() != size_t(l.tw) * size_t(l.th) * 3))
+            return contact_sheet_write_drawn(path, snaps);
+    const size_t bytes = size_t(l.width) * 3;
+    deflater d;
+    if (!png_segment_open(d)) return false;
+    // The sheet's flat parts, made once: a row of background, the gap at a
+    // row's start (with the filter byte) and between cells.
+    std::vector<uint8_t> flat(bytes + 1, kSheetBackground);
+    flat[0] = 0;
+    png_segment background, lead, gap, tail, caption_row;
+    const std::vector<uint8_t> blank(size_t(l.tw) * 3, 0);
+    if (!png_segment_make(d, flat.data(), bytes + 1, background) ||
+        !png_segment_make(d, flat.data(), size_t(kGap) * 3 + 1, lead) ||
+        !png_segment_make(d, flat.data() + 1, size_t(kGap) * 3, gap))
+        return false;
+    std::vector<thumb_rows> cells(size_t(l.columns));
+    rgb_image caption{l.width, kCaptionHeight, {}};
+    std::vector<uint8_t> caption_bytes(bytes + 1, 0), idat;
+    return png_stream_write(path, l.width, l.height, idat, [&](png_stream& s) {
+        for (int y = 0; y < kGap; ++y) png_stream_segment(s, background);
+        for (int r = 0; r < l.rows; ++r) {
+            const size_t first = size_t(r) * size_t(l.columns);
+            const size_t count = std::min(size_t(l.columns), snaps.size() - first);
+            // After the last cell: its gap and the cells this row lacks.
+            const size_t end = size_t(kGap + int(count - 1) * l.cell_w + l.tw) * 3;
+            if (!png_segment_make(d, flat.data() + 1, bytes - end, tail)) return false;
+            for (size_t k = 0; k < count; ++k) thumb_rows_begin(cells[k], snaps[first + k]);
+            for (int dy = 0; dy < l.th; ++dy) {
+                png_stream_segment(s, lead);
+                for (size_t k = 0; k < count; ++k) {
+                    thumb_rows& t = cells[k];
+                    if (!thumb_rows_next(t, dy, d, blank)) return false;
+                    png_stream_segment(s, t.deflated, t.size, t.adler, blank.size());
+                    if (k + 1 < count) png_stream_segment(s, gap);
+                }
+                png_stream_segment(s, tail);
+            }
+            caption.rgb.assign(bytes * size_t(kCaptionHeight), kSheetBackground);
+            for (size_t k = 0; k < count; ++k) {
+                const snapshot& c = snaps[first + k];
+                draw_text(caption, kGap + int(k) * l.cell_w + 2, 5,
+                          snapshot_caption(c.picture, c.t_ns), kCaptionScale, 0xF0, 0xF0, 0xF0);
+            }
+            for (int dy = 0; dy < kCaptionHeight; ++dy) {
+                const uint8_t* p = caption.rgb.data() + size_t(dy) * bytes;
+                if (dy == 0 || !std::equal(p, p + bytes, p - bytes)) {
+                    std::copy_n(p, bytes, caption_bytes.data() + 1);
+                    if (!png_segment_make(d, caption_bytes.data(), bytes + 1, caption_row))
+                        return false;
+                }
+                png_stream_segment(s, caption_row);
+            }
+            for (int y = 0; y < kGap; ++y) png_stream_segment(s, background);
+        }
+        return s.ok;
     });
 }
 

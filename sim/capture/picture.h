@@ -89,7 +89,8 @@ struct contact_thumbs {
     // Packing's state and buffers, made with the first thumbnail kept and
     // reused, so that memory stays as it was once the sheet is full:
     deflater packer;
-    std::vector<uint8_t> scratch, rows;              // a thumbnail being packed
+    std::vector<uint8_t> scratch;                    // a thumbnail being packed
+    png_segment segment;                             // a row of it
     std::vector<std::vector<uint8_t>> spare_packed;  // of thumbnails let go
 };
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "sim/capture/capture_file.h"
@@ -24,12 +23,6 @@ void put32(uint8_t* p, uint32_t v) {
     p[3] = uint8_t(v);
 }
 
-void append32(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t b[4];
-    put32(b, v);
-    out.insert(out.end(), b, b + 4);
-}
-
 bool write_chunk(FILE* f, const char type[4], const uint8_t* data, size_t n) {
     uint8_t head[8];
     put32(head, uint32_t(n));
@@ -42,107 +35,130 @@ bool write_chunk(FILE* f, const char type[4], const uint8_t* data, size_t n) {
            fwrite(tail, 1, 4, f) == 4;
 }
 
-// Deflates a flat part as a stream of its own, left open and byte-aligned,
-// so that its bytes may stand anywhere among the picture's blocks.
-bool make_flat(deflater& d, const uint8_t* p, size_t n, flat_part& part) {
-    part.deflated.clear();
-    part.bytes = n;
-    part.adler = uint32_t(adler32(1, p, uInt(n)));
-    return n == 0 || deflater_run(d, p, n, true, part.deflated);
+void flush_full(png_stream& s) {
+    if (s.idat->size() < kChunk) return;
+    s.ok = s.ok && write_chunk(s.file, "IDAT", s.idat->data(), s.idat->size());
+    s.idat->clear();
 }
 
-// Stored blocks: a byte-aligned header with the length and its complement.
-void append_stored(std::vector<uint8_t>& out, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        const size_t len = std::min<size_t>(n, 65535);
-        const uint8_t head[5] = {0x00, uint8_t(len), uint8_t(len >> 8), uint8_t(~len),
-                                 uint8_t(~len >> 8)};
-        out.insert(out.end(), head, head + 5);
-        out.insert(out.end(), p, p + len);
-        p += len;
-        n -= len;
-    }
+}  // namespace
+
+bool png_segment_open(deflater& d) {
+    // Segments are small: zlib's fixed codes spare building and sending a
+    // code table for each.
+    return deflater_open(d, 1, -13, 4, Z_FIXED);
 }
 
-bool write_picture(snapshot_png& w, FILE* f, int width, int height,
-                   const snapshot_row_source& rows) {
-    // Windows of 8 KiB (a row and a bit) are enough: a flat part's matches
-    // never reach beyond its own bytes.
-    if (!deflater_open(w.flat, 1, -13, 4)) return false;
-    const size_t row_bytes = size_t(width) * 3;
-    w.row.resize(row_bytes);
-    w.scratch.reserve(row_bytes + 1);
-    w.idat.reserve(kChunk + row_bytes * 2 + 64);
+bool png_segment_make(deflater& d, const uint8_t* p, size_t n, png_segment& seg) {
+    seg.deflated.clear();
+    seg.bytes = n;
+    seg.adler = uint32_t(adler32(1, p, uInt(n)));
+    // Left open with a sync flush: byte-aligned, more blocks may follow.
+    return n == 0 || deflater_run(d, p, n, true, seg.deflated);
+}
 
+void png_stream_begin(png_stream& s, FILE* file, int width, int height,
+                      std::vector<uint8_t>& buffer) {
+    s.file = file;
+    s.idat = &buffer;
+    s.adler = 1;
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     uint8_t ihdr[13] = {};
     put32(ihdr, uint32_t(width));
     put32(ihdr + 4, uint32_t(height));
     ihdr[8] = 8;  // bits a sample
     ihdr[9] = 2;  // RGB
-    if (fwrite(signature, 1, 8, f) != 8 || !write_chunk(f, "IHDR", ihdr, sizeof ihdr)) return false;
-
+    s.ok = fwrite(signature, 1, 8, file) == 8 && write_chunk(file, "IHDR", ihdr, sizeof ihdr);
     // A zlib stream: deflate with a 32 KiB window, fastest.
-    w.idat.assign({0x78, 0x01});
-    uLong adler = 1;
-    bool parts_valid = false;
-    int part_x0 = 0, part_x1 = 0;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = w.row.data();
-        row_shape s = rows(y, row);
-        s.x0 = std::clamp(s.x0, 0, width);
-        s.x1 = std::clamp(s.x1, s.x0, width);
-        if (!s.repeats || !parts_valid || s.x0 != part_x0 || s.x1 != part_x1) {
-            // Filter type 0: the bytes as they are.
-            w.scratch.assign(1, 0);
-            w.scratch.insert(w.scratch.end(), row, row + size_t(s.x0) * 3);
-            if (!make_flat(w.flat, w.scratch.data(), w.scratch.size(), w.head) ||
-                !make_flat(w.flat, row + size_t(s.x1) * 3, row_bytes - size_t(s.x1) * 3, w.tail))
-                return false;
-            parts_valid = true;
-            part_x0 = s.x0;
-            part_x1 = s.x1;
-        }
-        w.idat.insert(w.idat.end(), w.head.deflated.begin(), w.head.deflated.end());
-        adler = adler32_combine(adler, w.head.adler, z_off_t(w.head.bytes));
-        if (s.x1 > s.x0) {
-            const uint8_t* p = row + size_t(s.x0) * 3;
-            const size_t n = size_t(s.x1 - s.x0) * 3;
-            append_stored(w.idat, p, n);
-            adler = adler32(adler, p, uInt(n));
-        }
-        if (w.tail.bytes) {
-            w.idat.insert(w.idat.end(), w.tail.deflated.begin(), w.tail.deflated.end());
-            adler = adler32_combine(adler, w.tail.adler, z_off_t(w.tail.bytes));
-        }
-        if (w.idat.size() >= kChunk) {
-            if (!write_chunk(f, "IDAT", w.idat.data(), w.idat.size())) return false;
-            w.idat.clear();
-        }
-    }
-    // The last block: empty, stored, final.
-    w.idat.insert(w.idat.end(), {0x01, 0x00, 0x00, 0xFF, 0xFF});
-    append32(w.idat, uint32_t(adler));
-    const bool ok =
-        write_chunk(f, "IDAT", w.idat.data(), w.idat.size()) && write_chunk(f, "IEND", nullptr, 0);
-    w.idat.clear();
-    return ok;
+    buffer.reserve(kChunk + 70000);
+    buffer.assign({0x78, 0x01});
 }
 
-}  // namespace
+void png_stream_segment(png_stream& s, const uint8_t* deflated, size_t n, uint32_t adler,
+                        size_t bytes) {
+    if (bytes == 0) return;
+    s.idat->insert(s.idat->end(), deflated, deflated + n);
+    s.adler = adler32_combine(s.adler, adler, z_off_t(bytes));
+    flush_full(s);
+}
 
-bool snapshot_png_write(snapshot_png& w, const std::string& path, int width, int height,
-                        const snapshot_row_source& rows) {
+void png_stream_stored(png_stream& s, const uint8_t* p, size_t n) {
+    s.adler = adler32(s.adler, p, uInt(n));
+    // Stored blocks: a byte-aligned header with the length and its
+    // complement.
+    while (n > 0) {
+        const size_t len = std::min<size_t>(n, 65535);
+        const uint8_t head[5] = {0x00, uint8_t(len), uint8_t(len >> 8), uint8_t(~len),
+                                 uint8_t(~len >> 8)};
+        s.idat->insert(s.idat->end(), head, head + 5);
+        s.idat->insert(s.idat->end(), p, p + len);
+        p += len;
+        n -= len;
+        flush_full(s);
+    }
+}
+
+bool png_stream_end(png_stream& s) {
+    // The last block: empty, stored, final; then the data's Adler-32.
+    uint8_t end[9] = {0x01, 0x00, 0x00, 0xFF, 0xFF};
+    put32(end + 5, uint32_t(s.adler));
+    s.idat->insert(s.idat->end(), end, end + 9);
+    s.ok = s.ok && write_chunk(s.file, "IDAT", s.idat->data(), s.idat->size()) &&
+           write_chunk(s.file, "IEND", nullptr, 0);
+    s.idat->clear();
+    return s.ok;
+}
+
+bool png_stream_write(const std::string& path, int width, int height, std::vector<uint8_t>& buffer,
+                      const std::function<bool(png_stream&)>& write) {
     file_ptr file(fopen(path.c_str(), "wb"));
     if (!file) return false;
     errno = 0;
-    const bool ok = write_picture(w, file.get(), width, height, rows) && file_close_checked(file);
+    png_stream s;
+    png_stream_begin(s, file.get(), width, height, buffer);
+    bool ok = write(s);
+    ok = png_stream_end(s) && ok;
+    ok = file_close_checked(file) && ok;
     const int err = errno;
     file.reset();
     // A part of a picture is no picture.
     if (!ok) remove(path.c_str());
     errno = err;
     return ok;
+}
+
+bool snapshot_png_write(snapshot_png& w, const std::string& path, int width, int height,
+                        const snapshot_row_source& rows) {
+    if (!png_segment_open(w.flat)) return false;
+    const size_t row_bytes = size_t(width) * 3;
+    w.row.resize(row_bytes);
+    w.scratch.reserve(row_bytes + 1);
+    return png_stream_write(path, width, height, w.idat, [&](png_stream& s) {
+        bool parts_valid = false;
+        int part_x0 = 0, part_x1 = 0;
+        for (int y = 0; y < height && s.ok; ++y) {
+            uint8_t* row = w.row.data();
+            row_shape r = rows(y, row);
+            r.x0 = std::clamp(r.x0, 0, width);
+            r.x1 = std::clamp(r.x1, r.x0, width);
+            if (!r.repeats || !parts_valid || r.x0 != part_x0 || r.x1 != part_x1) {
+                // Filter type 0: the bytes as they are.
+                w.scratch.assign(1, 0);
+                w.scratch.insert(w.scratch.end(), row, row + size_t(r.x0) * 3);
+                if (!png_segment_make(w.flat, w.scratch.data(), w.scratch.size(), w.head) ||
+                    !png_segment_make(w.flat, row + size_t(r.x1) * 3, row_bytes - size_t(r.x1) * 3,
+                                      w.tail))
+                    return false;
+                parts_valid = true;
+                part_x0 = r.x0;
+                part_x1 = r.x1;
+            }
+            png_stream_segment(s, w.head);
+            if (r.x1 > r.x0) png_stream_stored(s, row + size_t(r.x0) * 3, size_t(r.x1 - r.x0) * 3);
+            png_stream_segment(s, w.tail);
+        }
+        return s.ok;
+    });
 }
 
 }  // namespace sim

@@ -248,23 +248,41 @@ TEST(Snapshots, ASnapshotTheWorkerIsBehindOnIsDroppedWhenItMayNotWaitAndAFailedF
     rmdir(dir.c_str());
 }
 
-TEST(Snapshots, TheContactSheetWrittenARowOfCellsAtATimeIsTheWholeSheet) {
+TEST(Snapshots, TheContactSheetWrittenIsTheWholeSheet) {
     char dir_template[] = "/tmp/snapshot_test_XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::string path = std::string(dir_template) + "/contact.png";
-    // 13 thumbnails: two full rows of cells and one cell in the third.
-    contact_thumbs c;
-    for (int k = 0; k < 13; ++k) {
-        rgb_image t{320, 180, {}};
-        for (size_t i = 0; i < 320 * 180 * 3; ++i) t.rgb.push_back(uint8_t(i * 7 + size_t(k) * 31));
-        contact_add(c, {uint64_t(25 * (k + 1)), int64_t(k) * 1000000000, t, {}});
+    // A thumbnail with bands of repeated rows and rows all its own.
+    const auto thumb = [](int w, int h, int k) {
+        rgb_image t{w, h, {}};
+        for (int y = 0; y < h; ++y)
+            for (int i = 0; i < w * 3; ++i)
+                t.rgb.push_back(y % 7 < 3 ? uint8_t(y / 7 + k) : uint8_t(i * 7 + y + k * 31));
+        return t;
+    };
+    const struct {
+        const char* name;
+        int count;       // 13: two full rows of cells and one cell in the third
+        int without;     // this one has no thumbnail (-1 none)
+        int other_size;  // this one is smaller (-1 none)
+    } cases[] = {{"thumbnails", 13, -1, -1},
+                 {"one kept without a thumbnail", 13, 4, -1},
+                 {"thumbnails of two sizes", 8, -1, 7}};
+    for (const auto& c : cases) {
+        contact_thumbs kept;
+        for (int k = 0; k < c.count; ++k) {
+            const rgb_image t =
+                thumb(k == c.other_size ? 100 : 320, k == c.other_size ? 50 : 180, k);
+            contact_add(kept, uint64_t(25 * (k + 1)), int64_t(k) * 1000000000,
+                        k == c.without ? nullptr : &t);
+        }
+        ASSERT_TRUE(contact_sheet_write(path, kept.kept)) << c.name;
+        const rgb_image whole = contact_sheet(kept.kept);
+        int w = 0, h = 0;
+        EXPECT_EQ(read_png_rgb(path, &w, &h), whole.rgb) << c.name;
+        EXPECT_EQ(w, whole.width) << c.name;
+        EXPECT_EQ(h, whole.height) << c.name;
     }
-    ASSERT_TRUE(contact_sheet_write(path, c.kept));
-    const rgb_image whole = contact_sheet(c.kept);
-    int w = 0, h = 0;
-    EXPECT_EQ(read_png_rgb(path, &w, &h), whole.rgb);
-    EXPECT_EQ(w, whole.width);
-    EXPECT_EQ(h, whole.height);
     std::remove(path.c_str());
     rmdir(dir_template);
 }
