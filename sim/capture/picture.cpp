@@ -7,6 +7,12 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
 #include <zlib.h>
 
 #include "sim/capture/deflater.h"
@@ -55,12 +61,8 @@ bool layer_cols(const mixer& m, const frame_view& f, int y, int* c0, int* c1) {
     return *c0 < *c1;
 }
 
-// BGR0 pixels of the frame reader's output, clipped to the picture.
-void layer_row(uint8_t* row, int y, int x, int top, const frame_view& f) {
-    const int r = y - top;
-    if (r < 0 || r >= f.height) return;
-    const uint8_t* src = f.pixels + size_t(r) * size_t(f.width) * 4;
-    const int c0 = std::max(0, -x), c1 = std::min(f.width, MIX_OUT_WIDTH - x);
+// Pixels [c0, c1) of a BGR0 row as RGB, the plain way.
+void bgr0_to_rgb(const uint8_t* src, uint8_t* out, int c0, int c1) {
     int col = c0;
     if constexpr (std::endian::native == std::endian::little) {
         // Four pixels a step as 32-bit words: a pixel's word is B | G << 8 |
@@ -69,17 +71,65 @@ void layer_row(uint8_t* row, int y, int x, int top, const frame_view& f) {
             uint32_t v[4];
             memcpy(v, src + size_t(col) * 4, 16);
             for (uint32_t& p : v) p = __builtin_bswap32(p) >> 8;
-            const uint32_t out[3] = {v[0] | v[1] << 24, v[1] >> 8 | v[2] << 16,
-                                     v[2] >> 16 | v[3] << 8};
-            memcpy(row + size_t(x + col) * 3, out, 12);
+            const uint32_t words[3] = {v[0] | v[1] << 24, v[1] >> 8 | v[2] << 16,
+                                       v[2] >> 16 | v[3] << 8};
+            memcpy(out + size_t(col) * 3, words, 12);
         }
     }
     for (; col < c1; ++col) {
-        uint8_t* p = row + size_t(x + col) * 3;
+        uint8_t* p = out + size_t(col) * 3;
         p[0] = src[col * 4 + 2];
         p[1] = src[col * 4 + 1];
         p[2] = src[col * 4 + 0];
     }
+}
+
+#if defined(__x86_64__)
+// Four pixels a byte shuffle: 16 bytes stored of which 12 are the pixels'
+// (the other four are written over by the next step, or left to the plain
+// loop, so nothing past pixel c1 is touched).
+__attribute__((target("ssse3"))) void bgr0_to_rgb_ssse3(const uint8_t* src, uint8_t* out, int c0,
+                                                        int c1) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int col = c0;
+    for (; col + 6 <= c1; col += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(col) * 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(col) * 3),
+                         _mm_shuffle_epi8(v, order));
+    }
+    bgr0_to_rgb(src, out, col, c1);
+}
+#elif defined(__ARM_NEON)
+// Sixteen pixels a step: loaded as four planes, stored as three.
+void bgr0_to_rgb_neon(const uint8_t* src, uint8_t* out, int c0, int c1) {
+    int col = c0;
+    for (; col + 16 <= c1; col += 16) {
+        const uint8x16x4_t bgr0 = vld4q_u8(src + size_t(col) * 4);
+        const uint8x16x3_t rgb = {{bgr0.val[2], bgr0.val[1], bgr0.val[0]}};
+        vst3q_u8(out + size_t(col) * 3, rgb);
+    }
+    bgr0_to_rgb(src, out, col, c1);
+}
+#endif
+
+using convert_fn = void (*)(const uint8_t*, uint8_t*, int, int);
+
+convert_fn choose_convert() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("ssse3")) return bgr0_to_rgb_ssse3;
+#elif defined(__ARM_NEON)
+    return bgr0_to_rgb_neon;
+#endif
+    return bgr0_to_rgb;
+}
+
+// BGR0 pixels of the frame reader's output, clipped to the picture.
+void layer_row(uint8_t* row, int y, int x, int top, const frame_view& f) {
+    static const convert_fn convert = choose_convert();
+    const int r = y - top;
+    if (r < 0 || r >= f.height) return;
+    const int c0 = std::max(0, -x), c1 = std::min(f.width, MIX_OUT_WIDTH - x);
+    convert(f.pixels + size_t(r) * size_t(f.width) * 4, row + size_t(x) * 3, c0, c1);
 }
 
 // Which of the picture's parts cover row `y`. Rows covered by the same
@@ -162,7 +212,7 @@ void shrink_begin(row_shrinker& s, int width, int height, int factor) {
     s.pending = 0;
     s.b0 = s.b1 = 0;
     s.base_row = -1;
-    s.last_plain = false;
+    s.last_pure = false;
     const size_t area = size_t(factor) * size_t(factor);
     if (area * 255 < 65536 && s.quotient.size() != area * 255 + 1) {
         s.quotient.resize(area * 255 + 1);
@@ -189,11 +239,12 @@ void shrink_flush(row_shrinker& s) {
 // The output row from the sums of its squares; F is the factor when it is
 // known beforehand, 0 when not.
 template <int F>
-void shrink_squares(const row_shrinker& s, uint8_t* out) {
+void shrink_squares(const row_shrinker& s, uint8_t* out, int x0, int x1) {
     const int f = F ? F : s.factor;
     const unsigned area = unsigned(f * f);
-    const uint16_t* col = s.sums.data();
-    for (int x = 0; x < s.out.width; ++x, col += size_t(f) * 3, out += 3)
+    const uint16_t* col = s.sums.data() + size_t(x0) * size_t(f) * 3;
+    out += size_t(x0) * 3;
+    for (int x = x0; x < x1; ++x, col += size_t(f) * 3, out += 3)
         for (int c = 0; c < 3; ++c) {
             unsigned sum = 0;
             for (int dx = 0; dx < f; ++dx) sum += col[dx * 3 + c];
@@ -224,22 +275,29 @@ void shrink_row(row_shrinker& s, const uint8_t* row, row_shape shape) {
     s.pending++;
     if ((in_row + 1) % f != 0) return;
     uint8_t* out = s.out.rgb.data() + size_t(y) * size_t(s.out.width) * 3;
-    // Every row of this square the same as every row of the square above:
-    // so is the output row.
+    // Every row of this square the same as the square above's outside the
+    // columns summed as they came: so is the output row, but where it meets
+    // those.
     const int square_top = in_row + 1 - f;
-    const bool plain = b0 == b1 && s.base_row <= square_top;
-    if (plain && s.last_plain && s.base_row < square_top) {
+    const bool pure = s.base_row <= square_top;
+    int x0 = 0, x1 = s.out.width;
+    if (pure && s.last_pure && s.base_row < square_top) {
         std::copy_n(out - size_t(s.out.width) * 3, size_t(s.out.width) * 3, out);
-        s.pending = 0;
-        return;
+        const size_t square = size_t(f) * 3;
+        x0 = int(b0 / square);
+        x1 = b0 == b1 ? x0 : int((b1 + square - 1) / square);
+        if (x0 == x1) {
+            s.pending = 0;
+            return;
+        }
     }
-    s.last_plain = plain;
+    s.last_pure = pure;
     shrink_flush(s);
     // The thumbnails' factor known to the compiler, its loops unrolled.
     if (f == THUMB_FACTOR && !s.quotient.empty())
-        shrink_squares<THUMB_FACTOR>(s, out);
+        shrink_squares<THUMB_FACTOR>(s, out, x0, x1);
     else
-        shrink_squares<0>(s, out);
+        shrink_squares<0>(s, out, x0, x1);
     std::fill(s.sums.begin(), s.sums.end(), uint16_t(0));
 }
 

@@ -37,8 +37,8 @@ rgb_image shrink(const rgb_image& in, int factor);
 
 // The same, fed a row at a time: after `height` rows `out` holds what shrink
 // gives for the whole picture. Rows told to repeat the row above outside
-// their [x0, x1) are only summed inside it; a square of rows that repeat
-// the squares above is copied from them.
+// their [x0, x1) are only summed inside it; where a square of such rows
+// repeats the square above, its output is copied from there.
 struct row_shrinker {
     int factor = 1;
     int rows_in = 0;
@@ -53,7 +53,7 @@ struct row_shrinker {
     unsigned pending = 0;
     size_t b0 = 0, b1 = 0;
     int base_row = -1;              // input row `base` came with
-    bool last_plain = false;        // the last output row is base's alone
+    bool last_pure = false;         // the last square was base's outside [b0, b1)
     std::vector<uint8_t> quotient;  // sum -> sum / factor^2, for small factors
 };
 void shrink_begin(row_shrinker& s, int width, int height, int factor);
