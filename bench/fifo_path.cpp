@@ -2,7 +2,8 @@
 // One sample pair through the seam as the players push it: the FIFO status
 // read and the left and right stores, on the virtual board with fast pacing
 // (the FIFO model, its DAC draining into the WAV capture, the board clock),
-// beside the same accessors on a bus that does nothing and on plain memory.
+// beside the same accessors on a bus that does nothing (with one poll a pair,
+// and with two as on the board) and on plain memory.
 // Google Benchmark; one iteration is one pair.
 
 #include <benchmark/benchmark.h>
@@ -28,6 +29,16 @@ void bare_write(void*, uint32_t, uint32_t) {}
 void bare_stray(void*, const volatile void*, bool, uint32_t) {}
 const hw_bus_ops kBareBus{bare_read, bare_write, bare_stray, nullptr};
 
+// On the virtual board the FIFO is full at nearly every pair's first poll,
+// as on the board: this bus says so at every other status read, so that a
+// pair costs the same four accesses there.
+uint32_t full_first_read(void*, uint32_t) {
+    static uint32_t full = 0;
+    full ^= 1;
+    return full;
+}
+const hw_bus_ops kFullFirstBus{full_first_read, bare_write, bare_stray, nullptr};
+
 void push_pairs(benchmark::State& state) {
     int16_t s = 0;
     for (auto _ : state) {
@@ -52,6 +63,12 @@ void BM_PairBareBus(benchmark::State& state) {
     hw_install_bus(board_bus);
 }
 
+void BM_PairBareBusFullFirst(benchmark::State& state) {
+    hw_install_bus(&kFullFirstBus);
+    push_pairs(state);
+    hw_install_bus(board_bus);
+}
+
 uint32_t plain_block[16];
 void BM_PairPlainMemory(benchmark::State& state) {
     hw_install_bus(nullptr);
@@ -66,6 +83,7 @@ void BM_PairPlainMemory(benchmark::State& state) {
 // the capture does too (4 bytes a pair).
 BENCHMARK(BM_PairVirtualBoard)->Iterations(2'000'000);
 BENCHMARK(BM_PairBareBus)->Iterations(20'000'000);
+BENCHMARK(BM_PairBareBusFullFirst)->Iterations(20'000'000);
 BENCHMARK(BM_PairPlainMemory)->Iterations(20'000'000);
 
 }  // namespace

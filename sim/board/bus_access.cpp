@@ -24,8 +24,9 @@ void write_memory(virtual_board& b, unsigned word, uint32_t value) {
     if (!mem.empty()) memcpy(mem.data() + size_t(word) * 4, &value, 4);
 }
 
-// The FIFO is polled and fed once per sample pair: its accesses are worked
-// out in line, the other blocks' out of line.
+// The FIFO's locked way: any thread's access while another owns the FIFO,
+// and whatever the owner's way below leaves to it. A thread that takes it
+// while nobody owns the FIFO becomes the owner.
 [[gnu::always_inline]] inline uint32_t read_fifo(virtual_board& b, thread_clock& tc,
                                                  const bus_target& t) {
     std::lock_guard lock(b.audio.mu);
