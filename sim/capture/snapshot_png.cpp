@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/capture/snapshot_png.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -27,10 +28,12 @@ bool write_chunk(FILE* f, const char type[4], const uint8_t* data, size_t n) {
     uint8_t head[8];
     put32(head, uint32_t(n));
     memcpy(head + 4, type, 4);
-    uLong crc = crc32(0, head + 4, 4);
-    if (n) crc = crc32(crc, data, uInt(n));
+    // libdeflate's CRC-32 and Adler-32 are the same functions as zlib's,
+    // several times faster on the snapshots' stored bytes.
+    uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+    if (n) crc = libdeflate_crc32(crc, data, n);
     uint8_t tail[4];
-    put32(tail, uint32_t(crc));
+    put32(tail, crc);
     return fwrite(head, 1, 8, f) == 8 && (n == 0 || fwrite(data, 1, n, f) == n) &&
            fwrite(tail, 1, 4, f) == 4;
 }
@@ -52,7 +55,7 @@ bool png_segment_open(deflater& d) {
 bool png_segment_make(deflater& d, const uint8_t* p, size_t n, png_segment& seg) {
     seg.deflated.clear();
     seg.bytes = n;
-    seg.adler = uint32_t(adler32(1, p, uInt(n)));
+    seg.adler = libdeflate_adler32(1, p, n);
     // Left open with a sync flush: byte-aligned, more blocks may follow.
     return n == 0 || deflater_run(d, p, n, true, seg.deflated);
 }
@@ -83,7 +86,7 @@ void png_stream_segment(png_stream& s, const uint8_t* deflated, size_t n, uint32
 }
 
 void png_stream_stored(png_stream& s, const uint8_t* p, size_t n) {
-    s.adler = adler32(s.adler, p, uInt(n));
+    s.adler = libdeflate_adler32(uint32_t(s.adler), p, n);
     // Stored blocks: a byte-aligned header with the length and its
     // complement.
     while (n > 0) {
