@@ -42,6 +42,17 @@ void push_all(const std::vector<int16_t>& samples) {
     }
 }
 
+// Only the first channel is played: once a frame is decoded (the joint
+// stereo modes need both channels' subband samples for that) it is made a
+// single-channel frame, so that the synthesis, half the decoder's time on a
+// stereo stream, skips the second channel. The first channel's samples are
+// the same: each channel is synthesised on its own. The next frame's header
+// is read afresh.
+enum mad_flow first_channel_only(void*, const struct mad_stream*, struct mad_frame* frame) {
+    frame->header.mode = MAD_MODE_SINGLE_CHANNEL;
+    return MAD_FLOW_CONTINUE;
+}
+
 // The first channel through the resampler, at full precision: the
 // resampler rounds to 16 bits itself.
 void output_resampled(mono_resampler* rs, const struct mad_pcm* pcm) {
@@ -141,7 +152,7 @@ enum mad_flow error(void*, struct mad_stream*, struct mad_frame*) {
 
 int decode(mp3fbuff* mp3fp) {
     struct mad_decoder decoder;
-    mad_decoder_init(&decoder, mp3fp, input, nullptr, nullptr, output, error, nullptr);
+    mad_decoder_init(&decoder, mp3fp, input, nullptr, first_channel_only, output, error, nullptr);
     decoder_owner owner{&decoder};
     return mad_decoder_run(&decoder, MAD_DECODER_MODE_SYNC);
 }
