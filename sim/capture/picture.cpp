@@ -354,10 +354,6 @@ bool row_repeats(const snapshot& s, int y) {
 void pack(contact_thumbs& c, const rgb_image& thumb, snapshot& s) {
     s.thumb = rgb_image{thumb.width, thumb.height, {}};
     if (thumb.rgb.empty()) return;
-    if (!c.spare_packed.empty()) {
-        s.packed = std::move(c.spare_packed.back());
-        c.spare_packed.pop_back();
-    }
     const size_t row = size_t(thumb.width) * 3, map = (size_t(thumb.height) + 7) / 8;
     c.scratch.assign(map, 0);
     bool ok = png_segment_open(c.packer);
@@ -377,9 +373,24 @@ void pack(contact_thumbs& c, const rgb_image& thumb, snapshot& s) {
     }
     if (!ok) {
         // Unpacked then, as it is.
-        s.packed.clear();
         s.thumb.rgb = thumb.rgb;
         return;
+    }
+    if (!c.room_taken) {
+        // The room for a full sheet's thumbnails is taken with the first,
+        // at its size and a quarter more, and touched: a run's memory does
+        // not grow as the sheet fills (a larger thumbnail gets more room).
+        c.room_taken = true;
+        const size_t room = (c.scratch.size() * 5 / 4 + 4095) / 4096 * 4096;
+        c.spare_packed.resize(CONTACT_MAX);
+        for (std::vector<uint8_t>& b : c.spare_packed) {
+            b.resize(room);
+            b.clear();
+        }
+    }
+    if (!c.spare_packed.empty()) {
+        s.packed = std::move(c.spare_packed.back());
+        c.spare_packed.pop_back();
     }
     s.packed.assign(c.scratch.begin(), c.scratch.end());
 }

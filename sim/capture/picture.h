@@ -91,7 +91,8 @@ struct contact_thumbs {
     deflater packer;
     std::vector<uint8_t> scratch;                    // a thumbnail being packed
     png_segment segment;                             // a row of it
-    std::vector<std::vector<uint8_t>> spare_packed;  // of thumbnails let go
+    std::vector<std::vector<uint8_t>> spare_packed;  // room for thumbnails to come
+    bool room_taken = false;
 };
 
 // Whether the next snapshot will be kept: its thumbnail is only worth
