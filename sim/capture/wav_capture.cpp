@@ -50,12 +50,12 @@ void close_file(wav_capture& w) {
     if (rc != SF_ERR_NO_ERROR) fail(w, errno, sf_error_number(rc));
 }
 
-// Room for `n` more frames in the block, up to a full block and up to the
-// next header update, so that each update covers a whole number of seconds
-// however many frames come at once.
+// Room for `n` more frames in the block, up to a full block, up to the next
+// header update, so that each update covers a whole number of seconds
+// however many frames come at once, and up to the end of the file.
 size_t room(const wav_capture& w, uint64_t n) {
-    return size_t(
-        std::min({n, uint64_t(kBlockFrames - w.pending_frames), w.header_due - w.frames}));
+    return size_t(std::min({n, uint64_t(kBlockFrames - w.pending_frames), w.header_due - w.frames,
+                            w.max_frames - w.frames}));
 }
 
 // `n` frames were put in the block.
@@ -84,9 +84,12 @@ void begin_file(wav_capture& w, uint32_t rate) {
     if (!w.file) fail(w, errno, sf_strerror(nullptr));
 }
 
-// A rate change starts a new file, unless nothing was written at the old rate.
+// A rate change starts a new file, unless nothing was written at the old
+// rate; so does a full file.
 void ensure_file(wav_capture& w, uint32_t rate) {
-    if (w.failed || (w.files > 0 && rate == w.rate)) return;
+    if (w.failed) return;
+    if (w.files > 0 && w.frames >= w.max_frames) return begin_file(w, rate);
+    if (w.files > 0 && rate == w.rate) return;
     if (w.files > 0 && w.frames == 0 && w.file) {
         // Reopen at the new rate under the same name.
         w.files--;
@@ -111,6 +114,8 @@ void wav_prepare(wav_capture& w, uint32_t rate) {
 void wav_write(wav_capture& w, const sample_pair* pairs, size_t n, uint32_t rate) {
     ensure_file(w, rate);
     while (n > 0 && w.file) {
+        ensure_file(w, rate);
+        if (!w.file) return;
         const size_t run = room(w, n);
         int16_t* to = w.pending.data() + w.pending_frames * 2;
         for (size_t i = 0; i < run; ++i) {
@@ -126,6 +131,8 @@ void wav_write(wav_capture& w, const sample_pair* pairs, size_t n, uint32_t rate
 void wav_silence(wav_capture& w, uint64_t n, uint32_t rate) {
     ensure_file(w, rate);
     while (n > 0 && w.file) {
+        ensure_file(w, rate);
+        if (!w.file) return;
         const size_t run = room(w, n);
         std::fill_n(w.pending.data() + w.pending_frames * 2, run * 2, int16_t(0));
         added(w, run);

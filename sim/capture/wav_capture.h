@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The DAC stream as 16-bit stereo WAV files: audio.wav at the first rate,
-// a new file (audio-2.wav, audio-3.wav, ...) each time the rate changes.
+// a new file (audio-2.wav, audio-3.wav, ...) each time the rate changes, and
+// when a file is as long as a WAV header can say (its sizes are 32-bit: a
+// long run, or a few minutes of fast pacing, passes 4 GiB).
 // The header of the open file is brought up to date after every second of
 // sound, so that a run killed hard still leaves a valid file that covers
 // all but its last second. After a failed write the capture stops.
@@ -23,13 +25,18 @@ struct sndfile_closer {
 };
 using sndfile_ptr = std::unique_ptr<SNDFILE, sndfile_closer>;
 
+// The most 16-bit stereo frames whose RIFF size (36 bytes of header and the
+// data) a 32-bit field still holds.
+inline constexpr uint64_t WAV_MAX_FRAMES = (0xFFFFFFFFull - 36) / 4;
+
 struct wav_capture {
     std::string dir;
     sndfile_ptr file;
-    uint32_t rate = 0;        // of the open file
-    uint64_t frames = 0;      // in the open file
-    uint64_t header_due = 0;  // frames in the open file at the next header update
-    int files = 0;            // files begun
+    uint32_t rate = 0;                     // of the open file
+    uint64_t frames = 0;                   // in the open file
+    uint64_t header_due = 0;               // frames in the open file at the next header update
+    uint64_t max_frames = WAV_MAX_FRAMES;  // a file's length, after which another begins
+    int files = 0;                         // files begun
     std::vector<std::string> names;
     std::vector<int16_t> pending;  // interleaved, a block's room, written when full
     size_t pending_frames = 0;

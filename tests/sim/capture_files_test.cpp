@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "hw/pause.h"
 #include "sim/capture/csv.h"
 #include "sim/capture/summary.h"
+#include "sim/capture/wav_capture.h"
+#include "tests/support/captures.h"
 
 namespace {
 
@@ -188,4 +191,35 @@ TEST(CaptureBeat, TheWavHeaderCoversEachSecondPlayed) {
     sf_close(f);
     EXPECT_EQ(s[0], 1);
     EXPECT_EQ(s[2 * 44099], int16_t(44100));
+}
+
+TEST(WavCapture, AFileAsLongAsAHeaderCanSayIsFollowedByAnotherAtTheSameRate) {
+    board_rig rig;
+    const std::string dir = rig.dir + "/long";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    sim::wav_capture w;
+    sim::wav_open(w, dir, nullptr);
+    w.max_frames = 1500;  // 4 GiB's worth in a real run
+    std::vector<sim::sample_pair> pairs(700);
+    int16_t next = 0;
+    for (int chunk = 0; chunk < 5; ++chunk) {  // 3500 frames, across both ends
+        for (auto& p : pairs) p = {next, int16_t(-next)}, ++next;
+        sim::wav_write(w, pairs.data(), pairs.size(), 1000);
+    }
+    sim::wav_silence(w, 500, 1000);
+    sim::wav_close(w, 1000);
+    EXPECT_EQ(w.names, (std::vector<std::string>{"audio.wav", "audio-2.wav", "audio-3.wav"}));
+
+    std::vector<int16_t> left;
+    const long lengths[] = {1500, 1500, 1000};
+    for (size_t i = 0; i < w.names.size(); ++i) {
+        const wav_data d = read_wav(dir + "/" + w.names[i]);
+        ASSERT_TRUE(d.ok) << w.names[i];
+        EXPECT_EQ(d.rate, 1000);
+        EXPECT_EQ(d.frames, lengths[i]) << w.names[i];
+        for (long f = 0; f < d.frames; ++f) left.push_back(d.samples[size_t(f) * 2]);
+    }
+    ASSERT_EQ(left.size(), 4000u);
+    for (int i = 0; i < 3500; ++i) ASSERT_EQ(left[size_t(i)], int16_t(i)) << i;
+    for (int i = 3500; i < 4000; ++i) ASSERT_EQ(left[size_t(i)], 0) << i;
 }
