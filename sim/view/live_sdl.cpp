@@ -109,15 +109,30 @@ live_result live_sdl_open(virtual_board& b, const live_request& req) {
     return r;
 }
 
+namespace {
+
+// Xlib ends the process from the live thread when the display goes away:
+// the run's end then comes on that thread, which cannot wait for itself.
+bool on_live_thread(const live_sdl* s) {
+    return s && s->thread.get_id() == std::this_thread::get_id();
+}
+
+}  // namespace
+
 void live_sdl_stop(live_sdl* s) {
     if (!s || !s->thread.joinable()) return;
     s->stopping.store(true);
-    s->thread.join();
+    if (on_live_thread(s))
+        s->thread.detach();
+    else
+        s->thread.join();
 }
 
 void live_sdl_free(live_sdl* s) {
+    // The live thread is inside exit() and still uses its state.
+    const bool keep = on_live_thread(s);
     live_sdl_stop(s);
-    delete s;
+    if (!keep) delete s;
 }
 
 void live_sdl_sound(live_sdl* s, const sample_pair* pairs, size_t n, uint32_t rate) {

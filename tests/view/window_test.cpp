@@ -133,3 +133,27 @@ TEST(LiveWindow, PauseHoldsBoardTimeAndTheDac) {
         widest = std::max(widest, std::stol(frames[i]["t_us"]) - std::stol(frames[i - 1]["t_us"]));
     EXPECT_LT(widest, 300000) << "a gap in board time between two pictures (us)";
 }
+
+TEST(LiveWindow, ADisplayThatGoesAwayEndsTheRunWithItsCaptures) {
+    xvfb x;
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start: " << read_file(x.log);
+    const scratch folder("display-gone");
+    const std::string& out = folder.dir;
+    background run({FLOATSHOW_PATH},
+                   {"DISPLAY=" + x.display,
+                    "FLOAT_BOARD=virtual,pace=fast,quiet=1,view=window,sound=0,stop=60,out=" + out},
+                   demo_media_dir(), out);
+    ASSERT_FALSE(find_window(x.display, run.pid).empty()) << read_file(run.err_path);
+    // Once the program plays, well after the board has started.
+    for (int i = 0; i < 600 && access((out + "/audio.wav").c_str(), F_OK) != 0; ++i) usleep(100000);
+    x.stop();
+    // Xlib ends a client whose server is gone with status 1; the board's
+    // end of the run must not take the window's own thread down first.
+    const int status = run.wait(60);
+    const std::string err = read_file(run.err_path);
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_EQ(err.find("terminate called"), std::string::npos) << err;
+    const json_object summary = read_summary(out);
+    EXPECT_EQ(summary["exit_status"], 1);
+    EXPECT_EQ(summary["end"], "program");
+}
