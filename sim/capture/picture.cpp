@@ -351,20 +351,37 @@ bool row_repeats(const snapshot& s, int y) {
     return (s.packed[size_t(y) / 8] >> (y % 8)) & 1;
 }
 
-void pack(contact_thumbs& c, const rgb_image& thumb, snapshot& s) {
+// Columns [x0, x1) (a layer's pixels) are stored as they are: a deflate
+// block for each row would cost more than the whole thumbnail's other work.
+// The parts before and after them are deflated when they differ from the
+// last row's.
+void pack(contact_thumbs& c, const rgb_image& thumb, int x0, int x1, snapshot& s) {
     s.thumb = rgb_image{thumb.width, thumb.height, {}};
     if (thumb.rgb.empty()) return;
     const size_t row = size_t(thumb.width) * 3, map = (size_t(thumb.height) + 7) / 8;
+    x0 = std::clamp(x0, 0, thumb.width);
+    x1 = std::clamp(x1, x0, thumb.width);
+    const size_t a = size_t(x0) * 3, b = size_t(x1) * 3;
     c.scratch.assign(map, 0);
     bool ok = png_segment_open(c.packer);
-    png_segment& seg = c.segment;
+    const uint8_t* last = nullptr;  // the last row given
     for (int y = 0; y < thumb.height && ok; ++y) {
         const uint8_t* p = thumb.rgb.data() + size_t(y) * row;
         if (y > 0 && std::equal(p, p + row, p - row)) {
             c.scratch[size_t(y) / 8] |= uint8_t(1u << (y % 8));
             continue;
         }
-        ok = png_segment_make(c.packer, p, row, seg);
+        if (!last || !std::equal(p, p + a, last))
+            ok = ok && png_segment_make(c.packer, p, a, c.head);
+        if (!last || !std::equal(p + b, p + row, last + b))
+            ok = ok && png_segment_make(c.packer, p + b, row - b, c.tail);
+        last = p;
+        png_segment& seg = c.segment;
+        seg = c.head;
+        png_segment_store(p + a, b - a, seg);
+        seg.deflated.insert(seg.deflated.end(), c.tail.deflated.begin(), c.tail.deflated.end());
+        seg.adler = uint32_t(adler32_combine(seg.adler, c.tail.adler, z_off_t(c.tail.bytes)));
+        seg.bytes += c.tail.bytes;
         uint8_t head[kSegmentHead];
         put_le32(head, seg.adler);
         put_le32(head + 4, uint32_t(seg.deflated.size()));
@@ -611,13 +628,14 @@ bool contact_wants_next(const contact_thumbs& c) {
     return c.offered % c.stride == 0;
 }
 
-void contact_add(contact_thumbs& c, uint64_t picture, int64_t t_ns, const rgb_image* thumb) {
+void contact_add(contact_thumbs& c, uint64_t picture, int64_t t_ns, const rgb_image* thumb, int x0,
+                 int x1) {
     const bool keep = contact_wants_next(c);
     ++c.offered;
     if (!keep) return;
     if (c.kept.capacity() < CONTACT_MAX) c.kept.reserve(CONTACT_MAX);
     snapshot s{picture, t_ns, {}, {}};
-    if (thumb) pack(c, *thumb, s);
+    if (thumb) pack(c, *thumb, x0, x1, s);
     c.kept.push_back(std::move(s));
     if (c.kept.size() < CONTACT_MAX) return;
     // Full: keep the snapshots taken at multiples of twice the stride. The

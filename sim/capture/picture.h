@@ -90,7 +90,7 @@ struct contact_thumbs {
     // reused, so that memory stays as it was once the sheet is full:
     deflater packer;
     std::vector<uint8_t> scratch;                    // a thumbnail being packed
-    png_segment segment;                             // a row of it
+    png_segment segment, head, tail;                 // a row of it, its parts
     std::vector<std::vector<uint8_t>> spare_packed;  // room for thumbnails to come
     bool room_taken = false;
 };
@@ -99,8 +99,11 @@ struct contact_thumbs {
 // making then.
 bool contact_wants_next(const contact_thumbs& c);
 // Counts the next snapshot, keeping a packed copy of `thumb` when
-// contact_wants_next said so (and a thumbnail is given).
-void contact_add(contact_thumbs& c, uint64_t picture, int64_t t_ns, const rgb_image* thumb);
+// contact_wants_next said so (and a thumbnail is given). Its columns
+// [x0, x1), where a layer's pixels change from row to row, are held as they
+// are; the rest is deflated.
+void contact_add(contact_thumbs& c, uint64_t picture, int64_t t_ns, const rgb_image* thumb,
+                 int x0 = 0, int x1 = 0);
 // The same with the snapshot's own thumbnail, whose pixels are let go.
 void contact_add(contact_thumbs& c, snapshot&& s);
 std::string snapshot_caption(uint64_t picture, int64_t t_ns);

@@ -85,16 +85,35 @@ void png_stream_segment(png_stream& s, const uint8_t* deflated, size_t n, uint32
     flush_full(s);
 }
 
+namespace {
+
+// Stored blocks: a byte-aligned header with the length and its complement.
+// Returns how many of the `n` bytes went into the first.
+size_t append_stored(std::vector<uint8_t>& out, const uint8_t* p, size_t n) {
+    const size_t len = std::min<size_t>(n, 65535);
+    const uint8_t head[5] = {0x00, uint8_t(len), uint8_t(len >> 8), uint8_t(~len),
+                             uint8_t(~len >> 8)};
+    out.insert(out.end(), head, head + 5);
+    out.insert(out.end(), p, p + len);
+    return len;
+}
+
+}  // namespace
+
+void png_segment_store(const uint8_t* p, size_t n, png_segment& seg) {
+    seg.adler = uint32_t(adler32_combine(seg.adler, libdeflate_adler32(1, p, n), z_off_t(n)));
+    seg.bytes += n;
+    while (n > 0) {
+        const size_t len = append_stored(seg.deflated, p, n);
+        p += len;
+        n -= len;
+    }
+}
+
 void png_stream_stored(png_stream& s, const uint8_t* p, size_t n) {
     s.adler = libdeflate_adler32(uint32_t(s.adler), p, n);
-    // Stored blocks: a byte-aligned header with the length and its
-    // complement.
     while (n > 0) {
-        const size_t len = std::min<size_t>(n, 65535);
-        const uint8_t head[5] = {0x00, uint8_t(len), uint8_t(len >> 8), uint8_t(~len),
-                                 uint8_t(~len >> 8)};
-        s.idat->insert(s.idat->end(), head, head + 5);
-        s.idat->insert(s.idat->end(), p, p + len);
+        const size_t len = append_stored(*s.idat, p, n);
         p += len;
         n -= len;
         flush_full(s);

@@ -34,6 +34,8 @@ struct png_segment {
 bool png_segment_open(deflater& d);
 // Makes `seg` hold `n` bytes at `p`. False when zlib failed.
 bool png_segment_make(deflater& d, const uint8_t* p, size_t n, png_segment& seg);
+// Appends `n` bytes at `p` to `seg` as they are, in stored blocks.
+void png_segment_store(const uint8_t* p, size_t n, png_segment& seg);
 
 // A PNG file being written: an 8-bit RGB picture whose data (rows, each
 // after its filter byte) comes as segments and stored bytes, in order.

@@ -47,14 +47,22 @@ bool snapshot_write(snapshot_worker& w, const snapshot_job& job, contact_thumbs&
     const bool thumb = contact_wants_next(contact);
     row_shrinker& shrinker = w.shrinker;
     if (thumb) shrink_begin(shrinker, MIX_OUT_WIDTH, MIX_OUT_HEIGHT, THUMB_FACTOR);
+    int layer_x0 = 0, layer_x1 = 0;
     const bool ok = snapshot_png_write(
         w.png, job.path, MIX_OUT_WIDTH, MIX_OUT_HEIGHT, [&](int y, uint8_t* row) {
             const row_shape s = mixer_compose_next_row(job.mix, layer, y, row);
             if (thumb) shrink_row(shrinker, row, s);
+            if (s.x1 > s.x0) {
+                layer_x0 = s.x0;
+                layer_x1 = s.x1;
+            }
             return s;
         });
     if (!ok) return false;
-    contact_add(contact, job.picture, job.t_ns, thumb ? &shrinker.out : nullptr);
+    // The thumbnail's columns that layer 2 reaches, its pixels.
+    const int f = THUMB_FACTOR;
+    contact_add(contact, job.picture, job.t_ns, thumb ? &shrinker.out : nullptr, layer_x0 / f,
+                (layer_x1 + f - 1) / f);
     return true;
 }
 

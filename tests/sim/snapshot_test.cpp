@@ -265,19 +265,27 @@ TEST(Snapshots, TheContactSheetWrittenIsTheWholeSheet) {
         int count;       // 13: two full rows of cells and one cell in the third
         int without;     // this one has no thumbnail (-1 none)
         int other_size;  // this one is smaller (-1 none)
-    } cases[] = {{"thumbnails", 13, -1, -1},
-                 {"one kept without a thumbnail", 13, 4, -1},
-                 {"thumbnails of two sizes", 8, -1, 7}};
+        int x0, x1;      // columns held as they are
+    } cases[] = {{"thumbnails", 13, -1, -1, 0, 0},
+                 {"thumbnails with columns held as they are", 13, -1, -1, 100, 213},
+                 {"thumbnails held as they are", 7, -1, -1, 0, 320},
+                 {"one kept without a thumbnail", 13, 4, -1, 0, 0},
+                 {"thumbnails of two sizes", 8, -1, 7, 0, 0}};
     for (const auto& c : cases) {
         contact_thumbs kept;
+        std::vector<snapshot> plain;  // the thumbnails as they were given
         for (int k = 0; k < c.count; ++k) {
             const rgb_image t =
                 thumb(k == c.other_size ? 100 : 320, k == c.other_size ? 50 : 180, k);
             contact_add(kept, uint64_t(25 * (k + 1)), int64_t(k) * 1000000000,
-                        k == c.without ? nullptr : &t);
+                        k == c.without ? nullptr : &t, c.x0, c.x1);
+            plain.push_back({uint64_t(25 * (k + 1)),
+                             int64_t(k) * 1000000000,
+                             k == c.without ? rgb_image{} : t,
+                             {}});
         }
         ASSERT_TRUE(contact_sheet_write(path, kept.kept)) << c.name;
-        const rgb_image whole = contact_sheet(kept.kept);
+        const rgb_image whole = contact_sheet(plain);
         int w = 0, h = 0;
         EXPECT_EQ(read_png_rgb(path, &w, &h), whole.rgb) << c.name;
         EXPECT_EQ(w, whole.width) << c.name;
