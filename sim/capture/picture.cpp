@@ -334,10 +334,13 @@ namespace {
 
 // A mixer picture is mostly flat and its rows repeat. A thumbnail is held
 // as a map of the rows that repeat the row above (a bit each), then for
-// each other row its bytes as a segment (see snapshot_png.h): Adler-32 and
-// size (4 bytes each, little-endian) and the deflated bytes. A few KiB, and
-// the contact sheet is written from the segments as they are.
-constexpr size_t kSegmentHead = 8;
+// each other row its bytes as a segment (see snapshot_png.h): Adler-32, the
+// segment's size and the size of a second one (4 bytes each,
+// little-endian), the segment and the second. The contact sheet is written
+// from the segments as they are. A row whose layer pixels are stored and
+// that the rows below repeat gets the second: the same bytes all deflated,
+// which the sheet gives for the repeats.
+constexpr size_t kSegmentHead = 12;
 
 void put_le32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -365,10 +368,17 @@ void pack(contact_thumbs& c, const rgb_image& thumb, int x0, int x1, snapshot& s
     c.scratch.assign(map, 0);
     bool ok = png_segment_open(c.packer);
     const uint8_t* last = nullptr;  // the last row given
+    size_t last_head = 0;           // where its segment's header is
     for (int y = 0; y < thumb.height && ok; ++y) {
         const uint8_t* p = thumb.rgb.data() + size_t(y) * row;
         if (y > 0 && std::equal(p, p + row, p - row)) {
             c.scratch[size_t(y) / 8] |= uint8_t(1u << (y % 8));
+            if (b > a && last == p - row) {
+                ok = png_segment_make(c.packer, last, row, c.segment);
+                put_le32(c.scratch.data() + last_head + 8, uint32_t(c.segment.deflated.size()));
+                c.scratch.insert(c.scratch.end(), c.segment.deflated.begin(),
+                                 c.segment.deflated.end());
+            }
             continue;
         }
         if (!last || !std::equal(p, p + a, last))
@@ -382,9 +392,10 @@ void pack(contact_thumbs& c, const rgb_image& thumb, int x0, int x1, snapshot& s
         seg.deflated.insert(seg.deflated.end(), c.tail.deflated.begin(), c.tail.deflated.end());
         seg.adler = uint32_t(adler32_combine(seg.adler, c.tail.adler, z_off_t(c.tail.bytes)));
         seg.bytes += c.tail.bytes;
-        uint8_t head[kSegmentHead];
+        uint8_t head[kSegmentHead] = {};
         put_le32(head, seg.adler);
         put_le32(head + 4, uint32_t(seg.deflated.size()));
+        last_head = c.scratch.size();
         c.scratch.insert(c.scratch.end(), head, head + kSegmentHead);
         c.scratch.insert(c.scratch.end(), seg.deflated.begin(), seg.deflated.end());
     }
@@ -428,6 +439,7 @@ rgb_image unpacked(const snapshot& s) {
         }
         if (at + kSegmentHead > s.packed.size()) break;
         const size_t n = get_le32(s.packed.data() + at + 4);
+        const size_t second = get_le32(s.packed.data() + at + 8);
         at += kSegmentHead;
         if (at + n > s.packed.size() || inflateReset(&z) != Z_OK) break;
         z.next_in = const_cast<Bytef*>(s.packed.data() + at);
@@ -435,7 +447,7 @@ rgb_image unpacked(const snapshot& s) {
         z.next_out = out;
         z.avail_out = uInt(row);
         inflate(&z, Z_SYNC_FLUSH);
-        at += n;
+        at += n + second;
     }
     inflateEnd(&z);
     return t;
@@ -444,11 +456,12 @@ rgb_image unpacked(const snapshot& s) {
 // Row after row of a kept thumbnail, as segments.
 struct thumb_rows {
     const snapshot* s = nullptr;
-    size_t at = 0;    // the last row's segment in s->packed
-    png_segment own;  // for a thumbnail held unpacked, or none: made here
-    const uint8_t* deflated = nullptr;
+    size_t at = 0;                      // the last row's segment in s->packed
+    png_segment own;                    // for a thumbnail held unpacked, or none: made here
+    const uint8_t* deflated = nullptr;  // the row's segment to give
     size_t size = 0;
     uint32_t adler = 1;
+    size_t first = 0, second = 0;  // sizes of the last row's two segments
 };
 
 void thumb_rows_begin(thumb_rows& t, const snapshot& s) {
@@ -469,16 +482,23 @@ bool thumb_rows_next(thumb_rows& t, int y, deflater& d, const std::vector<uint8_
         t.adler = t.own.adler;
         return true;
     }
-    if (y > 0 && row_repeats(s, y)) return true;
+    if (y > 0 && row_repeats(s, y)) {
+        if (t.second) {
+            t.deflated = s.packed.data() + t.at + kSegmentHead + t.first;
+            t.size = t.second;
+        }
+        return true;
+    }
     if (y == 0)
         t.at = (size_t(s.thumb.height) + 7) / 8;
     else
-        t.at += kSegmentHead + t.size;
+        t.at += kSegmentHead + t.first + t.second;
     if (t.at + kSegmentHead > s.packed.size()) return false;
     t.adler = get_le32(s.packed.data() + t.at);
-    t.size = get_le32(s.packed.data() + t.at + 4);
+    t.first = t.size = get_le32(s.packed.data() + t.at + 4);
+    t.second = get_le32(s.packed.data() + t.at + 8);
     t.deflated = s.packed.data() + t.at + kSegmentHead;
-    return t.at + kSegmentHead + t.size <= s.packed.size();
+    return t.at + kSegmentHead + t.first + t.second <= s.packed.size();
 }
 
 }  // namespace
