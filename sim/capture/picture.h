@@ -63,8 +63,9 @@ struct snapshot {
     uint64_t picture;
     int64_t t_ns;
     rgb_image thumb;
-    // While it waits for the sheet, a kept thumbnail's pixels are held
-    // deflated here (a mixer picture is mostly flat) and `thumb.rgb` is empty.
+    // While it waits for the sheet, a kept thumbnail's rows are held here as
+    // the sheet's file takes them (see contact_add) and `thumb.rgb` is
+    // empty.
     std::vector<uint8_t> packed;
 };
 
@@ -72,8 +73,8 @@ inline constexpr int CONTACT_COLUMNS = 6;
 inline constexpr int THUMB_FACTOR = 6;  // 1920x1080 -> 320x180
 
 rgb_image contact_sheet(const std::vector<snapshot>& snaps);
-// Writes the same picture as a PNG file, a row of cells at a time. False,
-// with errno set, when the file could not be written.
+// Writes the same picture as a PNG file, from the thumbnails' rows as they
+// are held. False, with errno set, when the file could not be written.
 bool contact_sheet_write(const std::string& path, const std::vector<snapshot>& snaps);
 
 // The snapshots a contact sheet shows: every one while there are at most
