@@ -17,9 +17,8 @@
 #include "audio/audio_control.h"
 #include "audio/mp3_frame_search.h"
 #include "audio/mp3f.h"
-#include "hw/board_select.h"
+#include "bench/audio_board.h"
 #include "hw/bus.h"
-#include "hw/thread.h"
 
 namespace {
 
@@ -95,19 +94,8 @@ double player_cpu(const std::string& path, int repeats) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Never the real board: this runs on a PC.
-    const std::string out = "/tmp/bench_audio_mp3_" + std::to_string(getpid());
-    setenv("FLOAT_BOARD", ("virtual,pace=fast,quiet=1,out=" + out).c_str(), 1);
-    // Links the seam's thread calls in, which the board module needs.
-    hw_install_thread(nullptr);
-    board_select();
-    register_windows w;
-    if (!map_register_windows(&w)) return 1;
-    // The codec must be started as the programs start it, or its FIFO never
-    // drains and every sample waits out its retries.
-    oc_i2c_audio_init();
-    AUDIO_Init();
-    init_audio();
+    const audio_board board("snap=25");
+    if (!board.ready) audio_board_end(board, 1);
 
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) files.push_back(argv[i]);
@@ -136,5 +124,5 @@ int main(int argc, char** argv) {
                 f.substr(f.rfind('/') + 1).c_str(), secs, b_us, m_us / b_us, n_us, m_us / n_us,
                 m_us);
     }
-    return 0;
+    audio_board_end(board, 0);
 }

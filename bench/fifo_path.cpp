@@ -14,9 +14,8 @@
 
 #include "app/main.h"
 #include "audio/audio_control.h"
-#include "hw/board_select.h"
+#include "bench/audio_board.h"
 #include "hw/bus.h"
-#include "hw/thread.h"
 
 namespace {
 
@@ -89,26 +88,13 @@ BENCHMARK(BM_PairPlainMemory)->Iterations(20'000'000);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Never the real board: this runs on a PC.
-    char dir[] = "/tmp/bench_fifo_path_XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    setenv("FLOAT_BOARD", (std::string("virtual,pace=fast,quiet=1,snap=0,out=") + dir).c_str(), 1);
-    // Links the seam's thread calls in, which the board module needs.
-    hw_install_thread(nullptr);
-    board_select();
-    register_windows w;
-    if (!map_register_windows(&w)) return 1;
-    // The codec started as the programs start it, so that the FIFO drains.
-    oc_i2c_audio_init();
-    AUDIO_Init();
-    init_audio();
+    const audio_board board("snap=0");
+    if (!board.ready) audio_board_end(board, 1);
     board_bus = hw_bus;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The capture is of no interest here.
-    [[maybe_unused]] const int removed = std::system((std::string("rm -rf ") + dir).c_str());
-    _exit(0);
+    audio_board_end(board, 0);
 }
