@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 #include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -67,6 +68,15 @@ live_result start(live_sdl& s) {
 
 void run(live_sdl* s, std::promise<live_result>* started) {
     pthread_setname_np(pthread_self(), "board-view");
+    // A display that goes away must end the run through Xlib's error exit,
+    // which finishes the captures, not through SIGPIPE on a write to its
+    // socket, which ends the process at once. Blocked on this thread (and
+    // the threads SDL starts from it) only: the program's own threads keep
+    // the disposition they have.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     const live_result r = start(*s);
     started->set_value(r);
     if (!r.view && !r.sound) {
