@@ -19,7 +19,7 @@ std::string hex32(uint32_t v);
 
 // The models' effects as the board takes them: DAC output and dry spells to
 // the WAV capture and the events, frame selects to the pictures, codec writes
-// to the DAC, guest errors to the events (see capture_feed.cpp).
+// to the DAC, guest errors to the events (see model_effects.cpp).
 model_effects board_effects(virtual_board& b);
 
 // An access that reached no device.
@@ -48,6 +48,14 @@ int op_munmap(void* ctx, void* addr, size_t length);
 int op_close(void* ctx, int fd);
 // Thread creation and joining on the board (thread_wrap.cpp).
 extern const hw_thread_ops board_thread_ops;
+
+// SIGINT, SIGTERM and the program's exit end the run (process_end.cpp).
+void process_end_install(virtual_board& b);
+// Finishes the run and ends the process with the run's status; a thread
+// that finds the run already ending waits for the process to end.
+[[noreturn]] void end_process(virtual_board& b, run_end end);
+// Starts the run's watcher thread (watcher.cpp).
+void watcher_start(virtual_board& b);
 
 // Makes the capture folder (and its snap/) and removes what an earlier run
 // left there.

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "sim/board/board_parts.h"
+#include "sim/board/fast_run_end.h"
 
 namespace sim {
 
@@ -22,35 +23,14 @@ constexpr int64_t kRealtimeMarginNs = 250000000;
 
 // Board time before which no event row can still come: every thread adds
 // its rows at its own time or later, and a dry spell of the DAC is
-// reported when it ends, at its start. INT64_MIN while nothing can be said
-// (no thread has touched the board, or one is about to start at its
-// creator's time). The caller holds the audio side's lock and the events'.
+// reported when it ends, at its start. INT64_MIN while nothing can be said.
+// The caller holds the audio side's lock and the events'.
 int64_t settled_before(virtual_board& b) {
-    int64_t settled = fifo_dry_spell_from_ns(b.audio.fifo);
+    const int64_t dry = fifo_dry_spell_from_ns(b.audio.fifo);
     board_clock& c = b.clock;
     if (c.pace == board_pace::realtime)
-        return std::min(settled, monotonic_ns() - c.wall_origin_ns - kRealtimeMarginNs);
-    if (c.starting.load(std::memory_order_acquire) > 0) return INT64_MIN;
-    std::lock_guard lock(c.mu);
-    if (c.threads.empty()) return INT64_MIN;
-    int64_t running = INT64_MAX;  // the earliest clock of a running thread
-    int64_t latest = INT64_MIN;   // the latest clock of any thread
-    bool joining = false;
-    for (const auto& t : c.threads) {
-        const thread_state state = t->state.load(std::memory_order_acquire);
-        const int64_t now = t->now_ns.load(std::memory_order_relaxed);
-        latest = std::max(latest, now);
-        // Held at the stop time or gone: it adds nothing more. A thread in
-        // pthread_join carries on from at least the join floor afterwards.
-        if (state == thread_state::joining) joining = true;
-        if (state == thread_state::running) running = std::min(running, now);
-    }
-    if (!joining) return std::min(settled, running);
-    // Whatever a joining thread adds later comes at or after the floor,
-    // which never passes a time some thread has reached.
-    settled = std::min({settled, running, latest});
-    c.join_floor_ns = std::max(c.join_floor_ns, settled);
-    return settled;
+        return std::min(dry, monotonic_ns() - c.wall_origin_ns - kRealtimeMarginNs);
+    return fast_settled_ns(c, dry);
 }
 
 }  // namespace

@@ -53,13 +53,13 @@ thread_clock& register_self(board_clock& c) {
 // the way holds the sleeper until board time goes on again.
 void sleep_until_board(board_clock& c, int64_t board_ns) {
     for (;;) {
-        clock_wait_paused(c);
+        pause_hold(c.pause);
         const int64_t wall_ns =
-            c.wall_origin_ns + c.paused_wall_ns.load(std::memory_order_acquire) + board_ns;
+            c.wall_origin_ns + c.pause.wall_ns.load(std::memory_order_acquire) + board_ns;
         timespec ts{time_t(wall_ns / 1000000000), long(wall_ns % 1000000000)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
         }
-        if (!c.paused.load(std::memory_order_acquire) && clock_realtime_now(c) >= board_ns) return;
+        if (!pause_on(c.pause) && clock_realtime_now(c) >= board_ns) return;
     }
 }
 
@@ -136,7 +136,7 @@ void clock_spin_ns(int64_t ns) {
 }
 
 void clock_pause(board_clock& c, thread_clock& t, unsigned usec) {
-    clock_wait_paused(c);
+    pause_hold(c.pause);
     touch(t);
     if (c.pace == board_pace::fast) {
         check_stop(c, t);
@@ -147,7 +147,7 @@ void clock_pause(board_clock& c, thread_clock& t, unsigned usec) {
 }
 
 int64_t clock_picture(board_clock& c, thread_clock& t) {
-    clock_wait_paused(c);
+    pause_hold(c.pause);
     const int64_t now = clock_now(c, t);
     const int64_t slot_ns =
         t.last_picture_ns == INT64_MIN ? now : std::max(now, t.last_picture_ns + c.picture_ns);
@@ -185,31 +185,13 @@ void clock_set_joining(board_clock& c, bool joining) {
 }
 
 void clock_set_paused(board_clock& c, bool paused) {
-    std::lock_guard lock(c.pause_mu);
-    if (paused == c.paused.load(std::memory_order_relaxed)) return;
+    // An access before plain_until_ns takes no look at the pause: it goes
+    // out of reach before the pause begins, and comes back after its end.
+    if (paused) c.plain_until_ns.store(INT64_MIN, std::memory_order_relaxed);
     const int64_t wall = monotonic_ns();
-    if (paused) {
-        c.pause_began_ns.store(wall, std::memory_order_relaxed);
-        c.paused_at_ns.store(wall - c.wall_origin_ns - c.paused_wall_ns.load(),
-                             std::memory_order_relaxed);
-        c.pauses.fetch_add(1, std::memory_order_relaxed);
-        c.plain_until_ns.store(INT64_MIN, std::memory_order_relaxed);
-        c.paused.store(true, std::memory_order_release);
-    } else {
-        // The time paused is added before board time goes on, so that no
-        // reader sees it jump.
-        c.paused_wall_ns.fetch_add(wall - c.pause_began_ns.load(std::memory_order_relaxed),
-                                   std::memory_order_release);
-        c.paused.store(false, std::memory_order_release);
-        c.plain_until_ns.store(c.hold_ns, std::memory_order_relaxed);
-        c.pause_cv.notify_all();
-    }
-}
-
-void clock_wait_paused(board_clock& c) {
-    if (!c.paused.load(std::memory_order_acquire)) return;
-    std::unique_lock lock(c.pause_mu);
-    c.pause_cv.wait(lock, [&] { return !c.paused.load(std::memory_order_acquire); });
+    const int64_t board = wall - c.wall_origin_ns - c.pause.wall_ns.load();
+    pause_set(c.pause, paused, wall, board);
+    if (!paused) c.plain_until_ns.store(c.hold_ns, std::memory_order_relaxed);
 }
 
 void clock_hold_forever() {

@@ -10,11 +10,11 @@
 // which hold the video thread to the board's picture rate. A new thread
 // starts at its creator's time. The same inputs therefore give the same
 // board times, whatever the host's speed. A thread whose clock reaches the
-// stop time is held there for good.
+// stop time is held there for good (sim/board/fast_run_end.h says when such
+// a run is over).
 
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,6 +22,7 @@
 
 #include <semaphore.h>
 
+#include "sim/models/board_pause.h"
 #include "sim/models/faults.h"
 
 namespace sim {
@@ -62,15 +63,7 @@ struct board_clock {
     // one of them has still to start.
     std::atomic<int> starting{0};
 
-    // Paused board time (the live window's space key): every thread that
-    // touches the board waits, and realtime board time stands still.
-    std::atomic<bool> paused{false};
-    std::atomic<int64_t> paused_wall_ns{0};  // wall time spent paused so far
-    std::atomic<int64_t> pause_began_ns{0};  // CLOCK_MONOTONIC when the pause began
-    std::atomic<int64_t> paused_at_ns{0};    // realtime board time while paused
-    std::atomic<uint64_t> pauses{0};         // pauses begun, for watchers of idleness
-    std::mutex pause_mu;
-    std::condition_variable pause_cv;
+    board_pause pause;
 };
 
 int64_t monotonic_ns();
@@ -113,8 +106,9 @@ void clock_set_joining(board_clock& c, bool joining);
 
 // Pauses or resumes board time.
 void clock_set_paused(board_clock& c, bool paused);
-// Holds the calling thread while board time is paused.
-void clock_wait_paused(board_clock& c);
+inline bool clock_paused(const board_clock& c) {
+    return pause_on(c.pause);
+}
 
 // Never returns: the thread waits for the end of the run.
 [[noreturn]] void clock_hold_forever();
@@ -145,9 +139,9 @@ void clock_spin_ns(int64_t ns);
 
 // Realtime board time: wall time since the start, less the time paused.
 inline int64_t clock_realtime_now(const board_clock& c) {
-    if (c.paused.load(std::memory_order_acquire)) [[unlikely]]
-        return c.paused_at_ns.load(std::memory_order_relaxed);
-    return monotonic_ns() - c.wall_origin_ns - c.paused_wall_ns.load(std::memory_order_relaxed);
+    if (pause_on(c.pause)) [[unlikely]]
+        return c.pause.paused_at_ns.load(std::memory_order_relaxed);
+    return monotonic_ns() - c.wall_origin_ns - c.pause.wall_ns.load(std::memory_order_relaxed);
 }
 
 inline int64_t clock_now(const board_clock& c, const thread_clock& t) {
@@ -156,8 +150,8 @@ inline int64_t clock_now(const board_clock& c, const thread_clock& t) {
 }
 
 inline void clock_access(board_clock& c, thread_clock& t, bool costs) {
-    if (c.paused.load(std::memory_order_relaxed)) [[unlikely]]
-        clock_wait_paused(c);
+    if (c.pause.paused.load(std::memory_order_relaxed)) [[unlikely]]
+        pause_hold(c.pause);
     t.touches.store(t.touches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (c.pace == board_pace::fast) {
         const int64_t now = t.now_ns.load(std::memory_order_relaxed);

@@ -72,7 +72,7 @@ std::string status_text(virtual_board& b, double picture_rate) {
     snprintf(text, sizeof text,
              "board %.1f s%s | %llu pictures %.1f/s | %llu pairs %u Hz | underruns %llu | "
              "overruns %llu | chip errors %llu | guest errors %llu",
-             double(clock_latest(b.clock)) / 1e9, b.clock.paused.load() ? " (paused)" : "",
+             double(clock_latest(b.clock)) / 1e9, clock_paused(b.clock) ? " (paused)" : "",
              static_cast<unsigned long long>(pictures_of(b)), picture_rate,
              static_cast<unsigned long long>(pairs), rate,
              static_cast<unsigned long long>(underruns), static_cast<unsigned long long>(overruns),

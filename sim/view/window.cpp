@@ -56,7 +56,7 @@ void set_title(live_window& w, virtual_board& b) {
     snprintf(text, sizeof text, "%s%s%s - board %.3f s, picture %llu%s",
              program_invocation_short_name, w.streams.empty() ? "" : " - ", w.streams.c_str(),
              double(clock_latest(b.clock)) / 1e9, static_cast<unsigned long long>(w.shown.pictures),
-             b.clock.paused.load() ? " (paused)" : "");
+             clock_paused(b.clock) ? " (paused)" : "");
     if (w.title != text) {
         w.title = text;
         SDL_SetWindowTitle(w.window, text);
@@ -172,7 +172,7 @@ void window_event(live_window& w, virtual_board& b, const SDL_Event& e) {
         end_run(b);
     } else if (code == SDL_SCANCODE_SPACE || sym == SDLK_SPACE) {
         if (e.key.repeat) return;
-        clock_set_paused(b.clock, !b.clock.paused.load());
+        clock_set_paused(b.clock, !clock_paused(b.clock));
         set_title(w, b);
     } else if (code == SDL_SCANCODE_S || sym == SDLK_s) {
         snapshot_now(w, b);

@@ -4,7 +4,7 @@
 // the programs' loader calls them once FLOAT_BOARD has chosen `virtual`.
 //
 // float_virtual_board_start parses the settings, makes the board, hands it
-// the seam and starts the run's services: the end of the run by stop time
-// or signal, and captures finished when the program exits by itself.
+// the seam and starts the run's watcher (watcher.cpp) and the process's
+// ending by signal or exit (process_end.cpp).
 
 #include "hw/board_module.h"

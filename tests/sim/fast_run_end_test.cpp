@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/board/run_end.h"
+#include "sim/board/fast_run_end.h"
 
 using namespace sim;
 
@@ -35,7 +35,7 @@ struct two_threads {
 
 }  // namespace
 
-TEST(RunEnd, AQuietThreadEndsTheRunOnlyWhileBlocked) {
+TEST(FastRunEnd, AQuietThreadEndsTheRunOnlyWhileBlocked) {
     // Busy: this very thread, running while it asks.
     {
         two_threads b{int(gettid())};

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The virtual-board module's entry points: the settings parsed, the board
+// made and installed behind the seam, and the run's watcher and ending
+// started.
+
+#include <cstdio>
+
+#include "sim/board/board_parts.h"
+#include "sim/board/module_entry.h"
+#include "sim/board/settings_help.h"
+
+namespace sim {
+
+namespace {
+
+void print_start_line(const board_settings& s) {
+    if (s.quiet) return;
+    char stop[48] = "";
+    if (s.stop_s > 0) snprintf(stop, sizeof stop, ", stop after %g s", s.stop_s);
+    fprintf(stderr, "virtual board: pace=%s%s, captures in %s\n",
+            s.pace == board_pace::fast ? "fast" : "realtime", stop, s.out.c_str());
+}
+
+}  // namespace
+
+}  // namespace sim
+
+// The module's only visible symbols: the static libraries behind it are
+// linked with --exclude-libs.
+extern "C" {
+
+const int float_virtual_board_abi = kBoardModuleAbi;
+
+int float_virtual_board_start(const char* value, int arm_build) {
+    using namespace sim;
+    static bool started = false;
+    if (started) return 0;
+    started = true;
+
+    const board_choice choice = parse_board_choice(value, arm_build != 0);
+    if (choice.kind != board_kind::virt) {
+        fprintf(stderr, "%s\n",
+                choice.error.empty() ? "FLOAT_BOARD: not the virtual board" : choice.error.c_str());
+        return 1;
+    }
+    std::string error;
+    virtual_board* b = board_create(choice.settings, &error);
+    if (!b) {
+        fprintf(stderr, "virtual board: %s\n", error.c_str());
+        return 1;
+    }
+    print_start_line(choice.settings);
+    board_install(*b);
+    process_end_install(*b);
+    watcher_start(*b);
+    return 0;
+}
+
+void float_virtual_board_help(FILE* out) {
+    sim::print_settings_help(out);
+}
+
+}  // extern "C"

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// How the process ends on the virtual board: SIGINT and SIGTERM hand the
+// end of the run to the watcher; exit() from any thread, main's return
+// included, finishes the captures on its way out.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "sim/board/board_parts.h"
+
+namespace sim {
+
+namespace {
+
+virtual_board* program_board = nullptr;
+
+void on_signal(int sig) {
+    // Only what is async-signal-safe: the watcher does the rest.
+    if (program_board) {
+        int none = 0;
+        program_board->signal_number.compare_exchange_strong(none, sig);
+        sem_post(&program_board->wake);
+    }
+}
+
+void install_signal_handlers() {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+[[noreturn]] void exit_now(int status) {
+    // The programs' own output is theirs: hand over what stdio still holds.
+    fflush(stdout);
+    fflush(stderr);
+    _exit(status);
+}
+
+void at_program_exit(int status, void* arg) {
+    auto* b = static_cast<virtual_board*>(arg);
+    if (!board_finish(*b, run_end::program, status)) {
+        // The watcher is ending the run; it ends the process.
+        clock_hold_forever();
+    }
+    // A capture that could not be written turns a status of 0 into 74,
+    // which only _exit can still do here.
+    if (b->exit_status != (status & 0xFF)) exit_now(b->exit_status);
+}
+
+}  // namespace
+
+void process_end_install(virtual_board& b) {
+    program_board = &b;
+    install_signal_handlers();
+    on_exit(at_program_exit, &b);
+}
+
+void end_process(virtual_board& b, run_end end) {
+    if (!board_finish(b, end, 0)) clock_hold_forever();
+    exit_now(b.exit_status);
+}
+
+}  // namespace sim

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The run's watcher: a thread of the board's own that wakes every 10 ms of
+// wall time, or when a signal arrives or a thread stops, keeps the captures
+// on disk current and ends the run by signal, window or stop time.
+
+#include <time.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "sim/board/board_parts.h"
+#include "sim/board/fast_run_end.h"
+
+namespace sim {
+
+namespace {
+
+void wait_a_little(virtual_board& b) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    ts.tv_nsec += 10 * 1000000;
+    if (ts.tv_nsec >= 1000000000) {
+        ts.tv_sec++;
+        ts.tv_nsec -= 1000000000;
+    }
+    while (sem_timedwait(&b.wake, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+bool stop_time_reached(virtual_board& b, fast_end_watch& fast) {
+    board_clock& c = b.clock;
+    if (c.stop_ns == 0) return false;
+    if (c.pace == board_pace::realtime) return clock_latest(c) >= c.stop_ns;
+    return fast_run_ended(c, fast, b.capturing.load() > 0, monotonic_ns());
+}
+
+void watch(virtual_board* b) {
+    fast_end_watch fast;
+    for (;;) {
+        wait_a_little(*b);
+        if (b->finishing.load()) return;
+        if (b->signal_number.load() != 0) end_process(*b, run_end::signal);
+        board_beat(*b);
+        if (b->window_closed.load()) end_process(*b, run_end::window);
+        if (stop_time_reached(*b, fast)) end_process(*b, run_end::stop);
+    }
+}
+
+}  // namespace
+
+void watcher_start(virtual_board& b) {
+    std::thread(watch, &b).detach();
+}
+
+}  // namespace sim
