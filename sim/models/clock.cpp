@@ -129,10 +129,8 @@ void clock_hold_at_stop(board_clock& c, thread_clock& t) {
     clock_hold_forever();
 }
 
-void clock_spin_ns(int64_t ns) {
-    const int64_t until = monotonic_ns() + ns;
-    while (monotonic_ns() < until) {
-    }
+void clock_catch_up(board_clock& c, thread_clock& t) {
+    sleep_until_board(c, t.due_ns);
 }
 
 void clock_pause(board_clock& c, thread_clock& t, unsigned usec) {
@@ -143,7 +141,7 @@ void clock_pause(board_clock& c, thread_clock& t, unsigned usec) {
         advance(t, int64_t(usec) * 1000);
         return;
     }
-    sleep_until_board(c, clock_realtime_now(c) + int64_t(usec) * 1000);
+    sleep_until_board(c, clock_now(c, t) + int64_t(usec) * 1000);
 }
 
 int64_t clock_picture(board_clock& c, thread_clock& t) {

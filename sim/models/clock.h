@@ -2,8 +2,14 @@
 #pragma once
 // Board time and pacing.
 //
-// realtime: board time is wall time since the board started; a register
-// access costs bus_ns of busy waiting, as the bridge does on the board.
+// realtime: board time is wall time since the board started. What a thread
+// does costs board time as in fast pace (bus_ns an access, a poll that waits
+// for the FIFO or the I2C master up to the moment the condition ends), but
+// the thread pays it asleep: its own time may run ahead of wall time by up
+// to REALTIME_AHEAD_NS, and once it is further ahead its next access sleeps
+// until wall time has caught up. So a program that spins on a status word
+// costs about the CPU its own work costs, and its poll bounds run out after
+// the board time they would on the board.
 // fast: every thread that touches the board keeps its own board clock, which
 // moves only by what the thread does: register accesses (bus_ns each),
 // pauses, polls that wait for the FIFO or the I2C master, and frame selects,
@@ -34,6 +40,9 @@ struct thread_clock {
     std::atomic<uint64_t> touches{0};  // register accesses and pauses, for idle detection
     std::atomic<thread_state> state{thread_state::running};
     int64_t last_picture_ns = INT64_MIN;  // the picture slot of the last frame select
+    // Realtime pace: the board time the thread's accesses and waits have
+    // taken it to, read and written by the thread alone.
+    int64_t due_ns = 0;
     // The kernel's id of the thread: a thread that stopped touching the board
     // is only taken as idle while it is blocked, not while it waits for a core.
     int tid = 0;
@@ -91,8 +100,8 @@ int64_t clock_latest(board_clock& c);
 // In fast pace, a thread past the stop time is held here.
 inline void clock_access(board_clock& c, thread_clock& t, bool costs);
 // A poll that finds the FIFO full or a transfer in progress: the thread's
-// time moves on to `until`, when the condition ends (fast pace; in realtime
-// the program's own polling spends the time).
+// time moves on to `until`, when the condition ends. In realtime the thread
+// sleeps for it at its next access (never while it holds a model's lock).
 inline void clock_wait_until(board_clock& c, thread_clock& t, int64_t until);
 void clock_pause(board_clock& c, thread_clock& t, unsigned usec);
 // A frame select: holds the thread to the next picture slot and returns its
@@ -134,8 +143,14 @@ inline thread_clock& clock_self(board_clock& c) {
 
 // Marks the thread as held at the stop time and holds it there.
 [[noreturn]] void clock_hold_at_stop(board_clock& c, thread_clock& t);
-// Realtime pace: the access's cost in busy waiting.
-void clock_spin_ns(int64_t ns);
+// Realtime pace: how far a thread's time may run ahead of wall time before
+// it sleeps, and how far behind wall time it may stay after a sleep that
+// overslept (the accesses that follow use it up, so that an access costs
+// bus_ns on average however the host's timers round a sleep).
+inline constexpr int64_t REALTIME_AHEAD_NS = 1000000;
+inline constexpr int64_t REALTIME_CREDIT_NS = 200000;
+// Realtime pace: sleeps until wall time reaches the thread's time.
+void clock_catch_up(board_clock& c, thread_clock& t);
 
 // Realtime board time: wall time since the start, less the time paused.
 inline int64_t clock_realtime_now(const board_clock& c) {
@@ -146,7 +161,8 @@ inline int64_t clock_realtime_now(const board_clock& c) {
 
 inline int64_t clock_now(const board_clock& c, const thread_clock& t) {
     if (c.pace == board_pace::fast) return t.now_ns.load(std::memory_order_relaxed);
-    return clock_realtime_now(c);
+    const int64_t wall = clock_realtime_now(c);
+    return t.due_ns > wall ? t.due_ns : wall;
 }
 
 inline void clock_access(board_clock& c, thread_clock& t, bool costs) {
@@ -158,14 +174,23 @@ inline void clock_access(board_clock& c, thread_clock& t, bool costs) {
         if (now >= c.hold_ns) clock_hold_at_stop(c, t);
         if (costs) t.now_ns.store(now + c.bus_ns, std::memory_order_relaxed);
     } else if (costs && c.bus_ns > 0) {
-        clock_spin_ns(c.bus_ns);
+        const int64_t wall = clock_realtime_now(c);
+        const int64_t from =
+            t.due_ns > wall - REALTIME_CREDIT_NS ? t.due_ns : wall - REALTIME_CREDIT_NS;
+        t.due_ns = from + c.bus_ns;
+        if (t.due_ns - wall > REALTIME_AHEAD_NS) [[unlikely]]
+            clock_catch_up(c, t);
     }
 }
 
 inline void clock_wait_until(board_clock& c, thread_clock& t, int64_t until) {
     // A condition that never ends costs the poll its access time only, so
     // that the program's poll bound runs out as on the board.
-    if (c.pace != board_pace::fast || until == INT64_MAX) return;
+    if (until == INT64_MAX) return;
+    if (c.pace != board_pace::fast) {
+        if (until > t.due_ns) t.due_ns = until;
+        return;
+    }
     if (until > t.now_ns.load(std::memory_order_relaxed))
         t.now_ns.store(until, std::memory_order_relaxed);
 }
