@@ -37,11 +37,17 @@ bool write_picture(FILE* file, int width, int height, const png_row_source& rows
     // between here and the end of the writes.
     if (setjmp(png_jmpbuf(w.png))) return false;
     png_init_io(w.png, file);
-    // Snapshots are written while the program runs: favour speed. A mixer
-    // picture is mostly flat black, which zlib's fastest level packs well
-    // unfiltered; measured on 1920x1080 snapshots, no filter at level 1 was
-    // both the fastest and the smallest of the filters and strategies tried
-    // (left-neighbour with run-length matching, up, default strategy).
+    // Snapshots are written while the program runs: favour speed, within a
+    // size that keeps a day's snapshots small. A mixer picture is mostly
+    // flat black around one decoded picture. Measured on snapshots of the
+    // demo video (1920x1080, a 640x480 test pattern), CPU per file: no
+    // filter at levels 1-3 about 10.5 ms and 128-134 KB, the fastest
+    // (levels 1-3 are zlib's one fast matcher, alike within the noise;
+    // level 1 stays fastest where the layer packs badly); the up filter with
+    // run-length matching 97 KB at about 12-13 ms; any other filter costs
+    // 2 ms or more (paeth 19 ms, all filters 36 ms) and level 4 and above
+    // 19 ms or more. Without a filter libpng keeps zlib's default
+    // strategy. The contact sheet is written the same way.
     png_set_compression_level(w.png, 1);
     png_set_compression_buffer_size(w.png, 1 << 16);
     png_set_filter(w.png, 0, PNG_FILTER_NONE);

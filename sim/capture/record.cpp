@@ -26,7 +26,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "sim/capture/picture.h"
+#include "sim/capture/mixer_rows.h"
 
 namespace sim {
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "sim/capture/mixer_rows.h"
 #include "sim/capture/png_file.h"
 
 namespace sim {
@@ -47,22 +48,14 @@ bool snapshot_write(snapshot_worker& w, const snapshot_job& job, contact_thumbs&
     const bool thumb = contact_wants_next(contact);
     row_shrinker& shrinker = w.shrinker;
     if (thumb) shrink_begin(shrinker, MIX_OUT_WIDTH, MIX_OUT_HEIGHT, THUMB_FACTOR);
-    int layer_x0 = 0, layer_x1 = 0;
-    const bool ok = snapshot_png_write(
-        w.png, job.path, MIX_OUT_WIDTH, MIX_OUT_HEIGHT, [&](int y, uint8_t* row) {
-            const row_shape s = mixer_compose_next_row(job.mix, layer, y, row);
-            if (thumb) shrink_row(shrinker, row, s);
-            if (s.x1 > s.x0) {
-                layer_x0 = s.x0;
-                layer_x1 = s.x1;
-            }
-            return s;
+    const bool ok =
+        png_write_rows(job.path, MIX_OUT_WIDTH, MIX_OUT_HEIGHT, [&](int y, uint8_t* row) {
+            mixer_compose_row(job.mix, layer, y, row);
+            if (thumb) shrink_row(shrinker, row);
         });
     if (!ok) return false;
-    // The thumbnail's columns that layer 2 reaches, its pixels.
-    const int f = THUMB_FACTOR;
-    contact_add(contact, job.picture, job.t_ns, thumb ? &shrinker.out : nullptr, layer_x0 / f,
-                (layer_x1 + f - 1) / f);
+    contact_add(contact, job.picture, job.t_ns, thumb ? &shrinker.out : nullptr);
+    snapshot_files_add(w.files, job.path);
     return true;
 }
 
@@ -88,6 +81,7 @@ bool snapshot_push(snapshot_queue& q, contact_thumbs& contact, snapshot_job&& jo
     }
     if (!q.worker.joinable()) {
         q.contact = &contact;
+        q.state.files.bound = q.keep_files;
         q.closing = false;
         q.worker = std::thread(work, std::ref(q));
     }

@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "sim/capture/picture.h"
-#include "sim/capture/snapshot_png.h"
+#include "sim/capture/contact_sheet.h"
+#include "sim/capture/snapshot_files.h"
+#include "sim/capture/thumbnail.h"
 #include "sim/models/mixer.h"
 
 namespace sim {
@@ -30,11 +31,11 @@ struct snapshot_job {
     std::vector<uint8_t> pixels;  // layer 2's BGR0 pixels, copied
 };
 
-// The worker's own state, made with its first snapshot and reused: a long
-// run's snapshots allocate nothing once the first is written.
+// The worker's own state, made with its first snapshot and reused. (libpng
+// makes its state anew for each file: about 0.08 ms of a snapshot's 11.)
 struct snapshot_worker {
-    snapshot_png png;
     row_shrinker shrinker;
+    snapshot_files files;
 };
 
 // Snapshots in hand at once, each with a copy of one frame-reader picture:
@@ -52,7 +53,10 @@ struct snapshot_queue {
     bool busy = false;  // the worker holds a job
     bool closing = false;
     std::thread worker;
-    snapshot_worker state;              // the worker's
+    snapshot_worker state;  // the worker's
+    // How many snapshot files are kept (see snapshot_files.h); set before
+    // the first snapshot.
+    size_t keep_files = 0;
     contact_thumbs* contact = nullptr;  // the worker's alone until finish
     // Called on the worker with the job's name and errno when its file could
     // not be written; from then on no snapshot is taken.
@@ -79,8 +83,9 @@ bool snapshot_push(snapshot_queue& q, contact_thumbs& contact, snapshot_job&& jo
 void snapshot_finish(snapshot_queue& q);
 
 // Composes and writes one snapshot and, when the file was written, counts it
-// on `contact` with its thumbnail if the sheet wants one. False, with errno
-// set, when the file could not be written.
+// on `contact` with its thumbnail if the sheet wants one and among the files
+// kept, removing those let go. False, with errno set, when the file could
+// not be written.
 bool snapshot_write(snapshot_worker& w, const snapshot_job& job, contact_thumbs& contact);
 
 }  // namespace sim

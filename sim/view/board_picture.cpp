@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "sim/board/virtual_board.h"
-#include "sim/capture/picture.h"
+#include "sim/capture/mixer_rows.h"
 
 namespace sim {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "sim/board/virtual_board.h"
-#include "sim/capture/picture.h"
+#include "sim/capture/mixer_rows.h"
 
 namespace sim {
 

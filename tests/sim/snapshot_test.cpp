@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "hw/mixer_regs.h"
-#include "sim/capture/picture.h"
+#include "sim/capture/contact_sheet.h"
+#include "sim/capture/mixer_rows.h"
 #include "sim/capture/snapshot_queue.h"
 
 using namespace sim;
@@ -68,7 +69,7 @@ TEST(Snapshots, TheWorkerWritesTheComposedPicturesAndTheirThumbnailsInOrder) {
             rgb_image whole;
             mixer_compose(s.m, s.view(), whole);
             composed.push_back(whole);
-            contact_add(direct, {uint64_t(k), k * 1000, shrink(whole, THUMB_FACTOR), {}});
+            contact_add(direct, snapshot{uint64_t(k), k * 1000, shrink(whole, THUMB_FACTOR)});
             snapshot_job job;
             ASSERT_TRUE(snapshot_take_job(q, job, true));
             job.path = dir + "/" + std::to_string(k) + ".png";
@@ -163,16 +164,23 @@ TEST(Snapshots, EveryLayoutDecodesToTheComposedPictureAndItsThumbnail) {
         const std::vector<uint8_t> first = file_bytes(path);
         ASSERT_EQ(c.kept.size(), 1u);
         contact_thumbs direct;
-        contact_add(direct, {25, 0, shrink(whole, THUMB_FACTOR), {}});
+        contact_add(direct, snapshot{25, 0, shrink(whole, THUMB_FACTOR)});
         EXPECT_EQ(contact_sheet(c.kept).rgb, contact_sheet(direct.kept).rgb) << l.name;
-        // A factor whose squares meet the outline's edges: a square of new
-        // rows after one of the same rows throughout.
+        // A factor whose squares meet the outline's edges, fed a row at a
+        // time into a buffer that still holds the row above.
         row_shrinker by3;
         shrink_begin(by3, MIX_OUT_WIDTH, MIX_OUT_HEIGHT, 3);
         std::vector<uint8_t> row(size_t(MIX_OUT_WIDTH) * 3);
-        for (int y = 0; y < MIX_OUT_HEIGHT; ++y)
-            shrink_row(by3, row.data(), mixer_compose_next_row(m, view, y, row.data()));
+        for (int y = 0; y < MIX_OUT_HEIGHT; ++y) {
+            mixer_compose_row(m, view, y, row.data());
+            shrink_row(by3, row.data());
+        }
         EXPECT_EQ(by3.out.rgb, shrink(whole, 3).rgb) << l.name;
+        // Deflated: a picture without a layer (6 MB of pixels) is a few
+        // tens of kilobytes.
+        if (!l.go || !l.l2) {
+            EXPECT_LT(first.size(), 64000u) << l.name;
+        }
         // The same picture, the same bytes.
         ASSERT_TRUE(snapshot_write(worker, job, c)) << l.name;
         EXPECT_EQ(file_bytes(path), first) << l.name;
@@ -237,7 +245,7 @@ TEST(Snapshots, ASnapshotTheWorkerIsBehindOnIsDroppedWhenItMayNotWaitAndAFailedF
     EXPECT_EQ(failed_name, "x.png");
     EXPECT_EQ(failed_errno, ENOENT);
     // The sheet counts the snapshots written, not the one that failed.
-    EXPECT_EQ(c.offered, SNAPSHOT_BUFFERS + 1);
+    EXPECT_EQ(c.spread.offered, SNAPSHOT_BUFFERS + 1);
     EXPECT_NE(access((dir + "/waited.png").c_str(), F_OK), -1);
     EXPECT_EQ(access((dir + "/dropped.png").c_str(), F_OK), -1);
     EXPECT_EQ(access((dir + "/after.png").c_str(), F_OK), -1);
@@ -265,12 +273,11 @@ TEST(Snapshots, TheContactSheetWrittenIsTheWholeSheet) {
         int count;       // 13: two full rows of cells and one cell in the third
         int without;     // this one has no thumbnail (-1 none)
         int other_size;  // this one is smaller (-1 none)
-        int x0, x1;      // columns held as they are
-    } cases[] = {{"thumbnails", 13, -1, -1, 0, 0},
-                 {"thumbnails with columns held as they are", 13, -1, -1, 100, 213},
-                 {"thumbnails held as they are", 7, -1, -1, 0, 320},
-                 {"one kept without a thumbnail", 13, 4, -1, 0, 0},
-                 {"thumbnails of two sizes", 8, -1, 7, 0, 0}};
+    } cases[] = {{"thumbnails", 13, -1, -1},
+                 {"one thumbnail", 1, -1, -1},
+                 {"a row of cells and one more", 7, -1, -1},
+                 {"one kept without a thumbnail", 13, 4, -1},
+                 {"thumbnails of two sizes", 8, -1, 7}};
     for (const auto& c : cases) {
         contact_thumbs kept;
         std::vector<snapshot> plain;  // the thumbnails as they were given
@@ -278,11 +285,9 @@ TEST(Snapshots, TheContactSheetWrittenIsTheWholeSheet) {
             const rgb_image t =
                 thumb(k == c.other_size ? 100 : 320, k == c.other_size ? 50 : 180, k);
             contact_add(kept, uint64_t(25 * (k + 1)), int64_t(k) * 1000000000,
-                        k == c.without ? nullptr : &t, c.x0, c.x1);
-            plain.push_back({uint64_t(25 * (k + 1)),
-                             int64_t(k) * 1000000000,
-                             k == c.without ? rgb_image{} : t,
-                             {}});
+                        k == c.without ? nullptr : &t);
+            plain.push_back({uint64_t(25 * (k + 1)), int64_t(k) * 1000000000,
+                             k == c.without ? rgb_image{} : t});
         }
         ASSERT_TRUE(contact_sheet_write(path, kept.kept)) << c.name;
         const rgb_image whole = contact_sheet(plain);
@@ -292,6 +297,63 @@ TEST(Snapshots, TheContactSheetWrittenIsTheWholeSheet) {
         EXPECT_EQ(h, whole.height) << c.name;
     }
     std::remove(path.c_str());
+    rmdir(dir_template);
+}
+
+// Long runs keep a bounded, even spread of their snapshot files plus the
+// latest, and with a bound of at least the sheet's every thumbnail on the
+// sheet keeps its file.
+TEST(Snapshots, TheFilesKeptAreABoundedEvenSpreadPlusTheLatest) {
+    char dir_template[] = "/tmp/snapshot_test_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    const auto name = [&](uint64_t k) { return dir + "/" + std::to_string(k) + ".png"; };
+    const auto exists = [](const std::string& path) { return access(path.c_str(), F_OK) == 0; };
+    const std::string own = dir + "/mine.png";  // a file of the user's
+    FILE* mine = fopen(own.c_str(), "wb");
+    ASSERT_NE(mine, nullptr);
+    fclose(mine);
+    for (const size_t bound :
+         {size_t(0), size_t(2), size_t(3), size_t(7), size_t(64), CONTACT_MAX}) {
+        snapshot_files f;
+        f.bound = bound;
+        contact_thumbs sheet;
+        const uint64_t count = 300;
+        for (uint64_t k = 0; k < count; ++k) {
+            FILE* file = fopen(name(k).c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            fclose(file);
+            snapshot_files_add(f, name(k));
+            contact_add(sheet, k, 0, nullptr);
+            size_t on_disk = 0;
+            for (uint64_t i = 0; i <= k; ++i) on_disk += exists(name(i));
+            if (bound == 0) {
+                ASSERT_EQ(on_disk, k + 1);
+                continue;
+            }
+            ASSERT_LE(on_disk, bound) << bound << " at " << k;
+            ASSERT_TRUE(exists(name(k))) << bound << " at " << k;
+            ASSERT_TRUE(exists(name(0))) << bound << " at " << k;
+        }
+        EXPECT_TRUE(exists(own)) << bound;
+        if (bound == 0) {
+            for (uint64_t k = 0; k < count; ++k) std::remove(name(k).c_str());
+            continue;
+        }
+        // Besides the latest, the files kept are every stride-th, from the
+        // first on, and at least half the bound of them.
+        std::vector<uint64_t> kept;
+        for (uint64_t k = 0; k + 1 < count; ++k)
+            if (exists(name(k))) kept.push_back(k);
+        EXPECT_GE(kept.size() + 1, bound / 2) << bound;
+        for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], i * f.spread.stride) << bound;
+        EXPECT_GT(kept.back() + 2 * f.spread.stride, count) << bound;
+        if (bound >= CONTACT_MAX) {
+            for (const snapshot& s : sheet.kept) EXPECT_TRUE(exists(name(s.picture))) << bound;
+        }
+        for (uint64_t k = 0; k < count; ++k) std::remove(name(k).c_str());
+    }
+    std::remove(own.c_str());
     rmdir(dir_template);
 }
 

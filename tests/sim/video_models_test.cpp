@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "hw/frame_reader_regs.h"
 #include "hw/mixer_regs.h"
-#include "sim/capture/picture.h"
+#include "sim/capture/contact_sheet.h"
+#include "sim/capture/mixer_rows.h"
 #include "sim/models/frame_reader.h"
 #include "sim/models/mixer.h"
 #include "tests/sim/effects_recorder.h"
@@ -203,7 +205,7 @@ TEST(ContactSheet, LaysOutThumbnailsWithCaptions) {
         t.width = 32;
         t.height = 18;
         t.rgb.assign(32 * 18 * 3, uint8_t(200));
-        snaps.push_back({uint64_t(25 * (i + 1)), int64_t(i) * 1000000000, t, {}});
+        snaps.push_back({uint64_t(25 * (i + 1)), int64_t(i) * 1000000000, t});
     }
     const rgb_image sheet = contact_sheet(snaps);
     EXPECT_EQ(sheet.width, 8 + CONTACT_COLUMNS * (32 + 8));
@@ -223,40 +225,57 @@ TEST(ContactSheet, LongRunsKeepABoundedEvenSpreadOfSnapshots) {
     std::vector<uint64_t> made;  // thumbnails actually asked for
     for (uint64_t k = 0; k < 1000; ++k) {
         if (contact_wants_next(c)) made.push_back(k);
-        contact_add(c, {k, 0, rgb_image{2, 2, std::vector<uint8_t>(12, uint8_t(k))}, {}});
+        contact_add(c, snapshot{k, 0, rgb_image{2, 2, std::vector<uint8_t>(12, uint8_t(k))}});
         ASSERT_LT(c.kept.size(), CONTACT_MAX);
     }
-    // Thinning keeps every kept thumbnail whole.
+    // Thinning keeps every kept thumbnail whole, with its own pixels.
     for (const snapshot& s : c.kept) {
-        EXPECT_FALSE(s.packed.empty()) << s.picture;
-        EXPECT_EQ(contact_sheet({s}).width,
-                  contact_sheet({snapshot{0, 0, {2, 2, std::vector<uint8_t>(12)}, {}}}).width);
+        EXPECT_EQ(s.thumb.width, 2) << s.picture;
+        EXPECT_EQ(s.thumb.rgb, std::vector<uint8_t>(12, uint8_t(s.picture))) << s.picture;
     }
     // Every kept snapshot is one step of the final stride from the last,
     // starting with the run's first.
     ASSERT_FALSE(c.kept.empty());
     EXPECT_EQ(c.kept.front().picture, 0u);
     for (size_t i = 1; i < c.kept.size(); ++i)
-        EXPECT_EQ(c.kept[i].picture - c.kept[i - 1].picture, c.stride);
+        EXPECT_EQ(c.kept[i].picture - c.kept[i - 1].picture, c.spread.stride);
     EXPECT_GE(c.kept.size(), CONTACT_MAX / 2 - 1);
-    EXPECT_GT(c.kept.back().picture + c.stride, 1000 - c.stride);
+    EXPECT_GT(c.kept.back().picture + c.spread.stride, 1000 - c.spread.stride);
     // Thumbnails are only made for snapshots that may be kept.
     EXPECT_LT(made.size(), 200u);
     // A short run keeps every snapshot.
     contact_thumbs s;
-    for (uint64_t k = 0; k < CONTACT_MAX - 1; ++k) contact_add(s, {k, 0, {}, {}});
+    for (uint64_t k = 0; k < CONTACT_MAX - 1; ++k) contact_add(s, snapshot{k, 0, {}});
     EXPECT_EQ(s.kept.size(), CONTACT_MAX - 1);
 }
 
-TEST(ContactSheet, KeptThumbnailsAreHeldPackedAndDrawnUnchanged) {
-    rgb_image t{32, 18, {}};
-    for (int i = 0; i < 32 * 18 * 3; ++i) t.rgb.push_back(uint8_t(i * 7));
-    const std::vector<snapshot> plain{{25, 0, t, {}}};
+TEST(ContactSheet, KeptThumbnailsAreDrawnUnchangedInTheRoomTakenWithTheFirst) {
+    const auto thumb = [](int k) {
+        rgb_image t{32, 18, {}};
+        for (int i = 0; i < 32 * 18 * 3; ++i) t.rgb.push_back(uint8_t(i * 7 + k));
+        return t;
+    };
     contact_thumbs c;
-    contact_add(c, {25, 0, t, {}});
+    contact_add(c, snapshot{25, 0, thumb(0)});
     ASSERT_EQ(c.kept.size(), 1u);
-    EXPECT_TRUE(c.kept[0].thumb.rgb.empty());
-    EXPECT_EQ(c.kept[0].thumb.rgb.capacity(), 0u) << "the pixels are held twice";
-    EXPECT_FALSE(c.kept[0].packed.empty());
-    EXPECT_EQ(contact_sheet(c.kept).rgb, contact_sheet(plain).rgb);
+    EXPECT_EQ(contact_sheet(c.kept).rgb, contact_sheet({{25, 0, thumb(0)}}).rgb);
+    // The room for a full sheet is there from the first thumbnail on, and
+    // every thumbnail kept later is held in it.
+    EXPECT_EQ(c.spare.size(), CONTACT_MAX - 1);
+    std::vector<const uint8_t*> room{c.kept[0].thumb.rgb.data()};
+    for (const std::vector<uint8_t>& b : c.spare) room.push_back(b.data());
+    std::vector<snapshot> plain{{25, 0, thumb(0)}};
+    for (int k = 1; k < 500; ++k) {
+        if (contact_wants_next(c)) plain.push_back({uint64_t(25 * (k + 1)), 0, thumb(k)});
+        contact_add(c, snapshot{uint64_t(25 * (k + 1)), 0, thumb(k)});
+        for (const snapshot& s : c.kept)
+            ASSERT_NE(std::find(room.begin(), room.end(), s.thumb.rgb.data()), room.end()) << k;
+    }
+    // The same snapshots as those kept, given afresh, draw the same sheet.
+    std::vector<snapshot> want;
+    for (const snapshot& s : c.kept)
+        for (const snapshot& p : plain)
+            if (p.picture == s.picture) want.push_back(p);
+    ASSERT_EQ(want.size(), c.kept.size());
+    EXPECT_EQ(contact_sheet(c.kept).rgb, contact_sheet(want).rgb);
 }
