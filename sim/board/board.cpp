@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sim/board/board_parts.h"
+#include "sim/board/bus_blocks.h"
 #include "sim/capture/record.h"
 #include "sim/view/live.h"
 
@@ -15,9 +16,6 @@ namespace sim {
 namespace {
 
 std::atomic<virtual_board*> installed{nullptr};
-
-// Pairs the DAC takes before they go to the WAV: an eighth of its block.
-constexpr size_t kDacBlock = 1024;
 
 }  // namespace
 
@@ -33,11 +31,6 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
     sem_init(&b->wake, 0, 0);
     clock_init(b->clock, {s.pace, s.bus_ns, s.stop_s, s.fps}, &b->wake);
     memdev_reset(b->memdev, s.fault);
-    mixer_reset(b->video.mix);
-    frame_reader_reset(b->video.fr);
-    i2c_master_reset(b->audio.i2c, s.fault.i2c_busy);
-    codec_reset(b->audio.chip);
-    i2c_bus_reset(b->audio.bus, &b->audio.chip, s.fault.i2c_nack_from, s.fault.i2c_nack_once);
     b->capture_errors.dir = s.out;
     wav_open(b->audio.wav, s.out, &b->capture_errors);
     b->effects = board_effects(*b);
@@ -67,16 +60,9 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
         board_destroy(b);
         return nullptr;
     }
-    // When the WAV is all that takes the DAC's output, it takes the pairs in
-    // blocks, and the thread that feeds the FIFO may do so without its lock.
-    const bool sound = s.sound == live_choice::on ||
-                       (s.sound == live_choice::automatic && s.pace == board_pace::realtime);
-    const bool wav_only = !b->record && !sound;
-    fifo_reset(b->audio.fifo, s.fifo_depth, s.fault.fifo_full, wav_only ? kDacBlock : 1);
-    b->audio.mu.generation = b->clock.generation;
-    b->audio.mu.can_own.store(
-        wav_only && s.pace == board_pace::fast && !s.trace && audio_lock_barriers(),
-        std::memory_order_relaxed);
+    // The blocks' models last: how the FIFO hands the DAC's output on depends
+    // on who takes it.
+    bus_reset(*b);
     b->bus_ops = {op_read, op_write, op_stray, b};
     b->memdev_ops = {op_open, op_mmap, op_munmap, op_close, b};
     b->pause_ops = {op_pause, b};

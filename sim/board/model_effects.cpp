@@ -72,14 +72,13 @@ std::string hex(unsigned v, int digits) {
 void guest_error_made(void* ctx, const guest_error& e) {
     auto& b = *static_cast<virtual_board*>(ctx);
     b.guest_errors.fetch_add(1, std::memory_order_relaxed);
-    const bool codec = e.block == block_id::codec;
-    std::string what = std::string(block_name(e.block)) + (e.is_write ? " write " : " read ");
+    const bool codec = e.fault == guest_fault::no_register;
+    std::string what = std::string(e.block) + (e.is_write ? " write " : " read ");
     if (codec) {
         what += "register " + std::to_string(e.offset);
     } else {
         what += hex(e.offset, 2);
-        if (e.fault == guest_fault::read_only || e.fault == guest_fault::write_only)
-            what += " (" + std::string(register_name(e.block, e.offset / 4, e.is_write)) + ")";
+        if (!e.word.empty()) what += " (" + std::string(e.word) + ")";
     }
     what += ": ";
     what += guest_fault_text(e.fault);

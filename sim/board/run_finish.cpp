@@ -39,9 +39,6 @@ int64_t end_time(virtual_board& b, run_end end) {
 
 void finish_audio(virtual_board& b, run_end end, int64_t t_end) {
     audio_side& a = b.audio;
-    // Taking the lock took the FIFO from its owner; nobody owns it again, so
-    // that every later access goes the way that finds the run finished.
-    a.mu.can_own.store(false, std::memory_order_relaxed);
     fifo_advance(a.fifo, t_end, b.effects);
     // A program that ended by itself leaves the DAC to play out the FIFO, as
     // on the board; a stopped run ends where board time stands.

@@ -15,7 +15,6 @@
 #include "hw/clock.h"
 #include "hw/memdev.h"
 #include "hw/pause.h"
-#include "sim/board/audio_lock.h"
 #include "sim/board/settings.h"
 #include "sim/capture/capture_errors.h"
 #include "sim/capture/contact_sheet.h"
@@ -51,10 +50,9 @@ struct video_side {
     file_ptr frames_file;
 };
 
-// FIFO, I2C master, I2C bus and codec: the audio side. The thread that feeds
-// the FIFO passes its lock by (see audio_lock.h).
+// FIFO, I2C master, I2C bus and codec: the audio side.
 struct audio_side {
-    audio_lock mu;
+    std::mutex mu;
     sample_fifo fifo;
     i2c_master i2c;
     i2c_bus bus;

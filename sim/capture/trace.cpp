@@ -28,11 +28,9 @@ bool trace_open(trace_log& t, const std::string& dir, capture_error_log* errors)
 }
 
 void trace_access(trace_log& t, int64_t t_ns, bool is_write, uint32_t addr, uint32_t value,
-                  const bus_target& target) {
+                  std::string_view block, std::string_view reg) {
     std::lock_guard lock(t.mu);
     if (!t.file) return;
-    std::string_view block = block_name(target.block);
-    std::string_view reg = register_name(target.block, target.word, is_write);
     // The names are plain words; quoting is there for the day one is not.
     std::string quoted_block, quoted_reg;
     if (csv_needs_quotes(block)) block = quoted_block = csv_field(block);

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "sim/capture/capture_errors.h"
 #include "sim/capture/capture_file.h"
-#include "sim/models/bus_map.h"
 
 namespace sim {
 
@@ -26,7 +26,7 @@ struct trace_log {
 // Makes `dir`/trace.csv; false, with errno set, when it cannot be made.
 bool trace_open(trace_log& t, const std::string& dir, capture_error_log* errors);
 void trace_access(trace_log& t, int64_t t_ns, bool is_write, uint32_t addr, uint32_t value,
-                  const bus_target& target);
+                  std::string_view block, std::string_view reg);
 // Pushes what is buffered to the file (the board's beat).
 void trace_flush(trace_log& t);
 void trace_close(trace_log& t);

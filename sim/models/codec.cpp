@@ -51,7 +51,7 @@ void codec_i2c_write(codec& c, uint8_t byte, int64_t now, const model_effects& f
     if (codec_write_register(c, w.reg, w.value))
         fx.codec_written(fx.ctx, w, now);
     else
-        fx.guest_error(fx.ctx, {block_id::codec, w.reg, true, w.value, guest_fault::no_register});
+        fx.guest_error(fx.ctx, {"codec", {}, w.reg, true, w.value, guest_fault::no_register});
 }
 
 uint8_t codec_i2c_read(codec& c) {

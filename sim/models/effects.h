@@ -8,11 +8,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace sim {
-
-// The blocks on the bus, and the codec behind the I2C master.
-enum class block_id { none, mixer, frame_reader, fifo, i2c, memory, codec };
 
 using sample_pair = std::array<int16_t, 2>;
 
@@ -32,8 +30,9 @@ enum class guest_fault {
 };
 
 struct guest_error {
-    block_id block;
-    uint32_t offset;  // byte offset in the block; for the codec, the register number
+    std::string_view block;  // the block's name ("codec" for the codec behind the I2C master)
+    std::string_view word;   // the word's name where the access did not suit it, or empty
+    uint32_t offset;         // byte offset in the block; for the codec, the register number
     bool is_write;
     uint32_t value;  // the value written; 0 for a read
     guest_fault fault;
@@ -61,48 +60,6 @@ struct model_effects {
     // A memory-device call refused, and why.
     void (*memdev_refused)(void* ctx, const char* why) = [](void*, const char*) {};
 };
-
-// Who may do what with a register word.
-enum class reg_access : uint8_t { none, read, write, read_write };
-
-inline constexpr bool access_allows(reg_access a, bool is_write) {
-    return a == reg_access::read_write || a == (is_write ? reg_access::write : reg_access::read);
-}
-
-// The guest error of an access that `map` (one entry per register word) does
-// not allow; words past the map are outside the block.
-template <size_t N>
-constexpr guest_fault access_fault(const std::array<reg_access, N>& map, unsigned word) {
-    if (word >= N) return guest_fault::outside;
-    switch (map[word]) {
-        case reg_access::read:
-            return guest_fault::read_only;
-        case reg_access::write:
-            return guest_fault::write_only;
-        default:
-            return guest_fault::unused;
-    }
-}
-
-// Reports an access that `map` does not allow. Out of line in the callers'
-// eyes: it only runs when the guest is wrong.
-template <size_t N>
-[[gnu::cold]] void report_bad_access(const model_effects& fx, block_id block,
-                                     const std::array<reg_access, N>& map, unsigned word,
-                                     bool is_write, uint32_t value) {
-    fx.guest_error(fx.ctx,
-                   {block, word * 4u, is_write, is_write ? value : 0u, access_fault(map, word)});
-}
-
-// True when `map` allows the access; otherwise the guest error is reported.
-template <size_t N>
-inline bool access_ok(const model_effects& fx, block_id block, const std::array<reg_access, N>& map,
-                      unsigned word, bool is_write, uint32_t value = 0) {
-    if (word < N && access_allows(map[word], is_write)) [[likely]]
-        return true;
-    report_bad_access(fx, block, map, word, is_write, value);
-    return false;
-}
 
 const char* guest_fault_text(guest_fault f);
 

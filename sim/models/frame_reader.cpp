@@ -31,13 +31,13 @@ void frame_reader_reset(frame_reader& fr) {
 }
 
 uint32_t frame_reader_read(const frame_reader& fr, unsigned word, const model_effects& fx) {
-    if (!access_ok(fx, block_id::frame_reader, FR_ACCESS, word, false)) return 0;
+    if (!access_ok(fx, FR_REGS, word, false)) return 0;
     return fr.regs[word];
 }
 
 void frame_reader_write(frame_reader& fr, unsigned word, uint32_t value, int64_t now,
                         const model_effects& fx) {
-    if (!access_ok(fx, block_id::frame_reader, FR_ACCESS, word, true, value)) return;
+    if (!access_ok(fx, FR_REGS, word, true, value)) return;
     switch (word) {
         case FR_CONTROL:
             write_control(fr, value);

@@ -72,7 +72,7 @@ int64_t i2c_master_done_ns(const i2c_master& m) {
 }
 
 uint32_t i2c_master_read(const i2c_master& m, unsigned word, int64_t now, const model_effects& fx) {
-    if (!access_ok(fx, block_id::i2c, I2C_ACCESS, word, false)) return 0;
+    if (!access_ok(fx, I2C_REGS, word, false)) return 0;
     switch (word) {
         case I2C_PRESCALE_LO:
             return m.prescale_lo;
@@ -91,7 +91,7 @@ uint32_t i2c_master_read(const i2c_master& m, unsigned word, int64_t now, const 
 
 void i2c_master_write(i2c_master& m, i2c_bus& bus, unsigned word, uint32_t value, int64_t now,
                       const model_effects& fx) {
-    if (!access_ok(fx, block_id::i2c, I2C_ACCESS, word, true, value)) return;
+    if (!access_ok(fx, I2C_REGS, word, true, value)) return;
     const uint8_t byte = uint8_t(value & 0xFF);
     switch (word) {
         case I2C_PRESCALE_LO:

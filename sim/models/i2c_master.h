@@ -10,6 +10,7 @@
 
 #include "hw/i2c_regs.h"
 #include "sim/models/i2c_bus.h"
+#include "sim/models/reg_map.h"
 
 namespace sim {
 
@@ -22,9 +23,14 @@ inline constexpr uint32_t I2C_SR_IF = 0x01;  // a transfer has completed
 
 // Every word is read and written (transmit and receive, command and status
 // share a word).
-inline constexpr std::array<reg_access, I2C_REG_WORDS> I2C_ACCESS = {
-    reg_access::read_write, reg_access::read_write, reg_access::read_write, reg_access::read_write,
-    reg_access::read_write};
+inline constexpr std::array<reg_word, I2C_REG_WORDS> I2C_ACCESS = {{
+    {reg_access::read_write, "prescale_lo"},
+    {reg_access::read_write, "prescale_hi"},
+    {reg_access::read_write, "control"},
+    {reg_access::read_write, "receive", "transmit"},
+    {reg_access::read_write, "status", "command"},
+}};
+inline constexpr reg_block I2C_REGS = {"i2c", I2C_ACCESS};
 
 // The core's reset values: the slowest bus clock, the core disabled.
 inline constexpr uint8_t I2C_RESET_PRESCALE = 0xFF;

@@ -8,12 +8,12 @@ void mixer_reset(mixer& m) {
 }
 
 uint32_t mixer_read(const mixer& m, unsigned word, const model_effects& fx) {
-    if (!access_ok(fx, block_id::mixer, MIX_ACCESS, word, false)) return 0;
+    if (!access_ok(fx, MIX_REGS, word, false)) return 0;
     return m.regs[word];
 }
 
 void mixer_write(mixer& m, unsigned word, uint32_t value, const model_effects& fx) {
-    if (!access_ok(fx, block_id::mixer, MIX_ACCESS, word, true, value)) return;
+    if (!access_ok(fx, MIX_REGS, word, true, value)) return;
     m.regs[word] = value;
 }
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "hw/mixer_regs.h"
-#include "sim/models/effects.h"
+#include "sim/models/reg_map.h"
 
 namespace sim {
 
@@ -21,9 +21,17 @@ inline constexpr int MIX_PLACEHOLDER_WIDTH = 640;
 inline constexpr int MIX_PLACEHOLDER_HEIGHT = 480;
 
 // Word 1 holds nothing on this mixer.
-inline constexpr std::array<reg_access, MIX_WORDS> MIX_ACCESS = {
-    reg_access::read_write, reg_access::none,       reg_access::read_write, reg_access::read_write,
-    reg_access::read_write, reg_access::read_write, reg_access::read_write, reg_access::read_write};
+inline constexpr std::array<reg_word, MIX_WORDS> MIX_ACCESS = {{
+    {reg_access::read_write, "control"},
+    {},
+    {reg_access::read_write, "layer1_x"},
+    {reg_access::read_write, "layer1_y"},
+    {reg_access::read_write, "layer1_enable"},
+    {reg_access::read_write, "layer2_x"},
+    {reg_access::read_write, "layer2_y"},
+    {reg_access::read_write, "layer2_enable"},
+}};
+inline constexpr reg_block MIX_REGS = {"mixer", MIX_ACCESS};
 
 // Stopped, both layers off at the corner.
 inline constexpr std::array<uint32_t, MIX_WORDS> MIX_RESET_VALUES{};

@@ -8,42 +8,26 @@
 // however long the board was left alone.
 
 #include <array>
-#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "hw/fifo_regs.h"
-#include "sim/models/effects.h"
+#include "sim/models/reg_map.h"
 
 namespace sim {
 
-// Beyond the words the program uses, the block reports its fill level and
-// depth, which tests read.
-inline constexpr unsigned FIFO_LEVEL = 2;
-inline constexpr unsigned FIFO_DEPTH = 3;
-
-// The sample words are only written, the status and the two extra words
-// only read.
-inline constexpr std::array<reg_access, FIFO_REG_WORDS> FIFO_ACCESS = {
-    reg_access::write, reg_access::write, reg_access::read,
-    reg_access::read,  reg_access::write, reg_access::read};
-
-// The left word's latch. Writing it touches nothing else, so the board
-// takes no lock for it: the latch is a relaxed atomic for that.
-struct fifo_latch {
-    std::atomic<uint16_t> value{0};
-
-    fifo_latch() = default;
-    fifo_latch(const fifo_latch& o) : value(o.load()) {}
-    fifo_latch& operator=(const fifo_latch& o) {
-        store(o.load());
-        return *this;
-    }
-    uint16_t load() const { return value.load(std::memory_order_relaxed); }
-    void store(uint16_t v) { value.store(v, std::memory_order_relaxed); }
-};
+// The sample words are only written, the status, level and depth only read.
+inline constexpr std::array<reg_word, FIFO_REG_WORDS> FIFO_ACCESS = {{
+    {reg_access::write, "left"},
+    {reg_access::write, "right"},
+    {reg_access::read, "level"},
+    {reg_access::read, "depth"},
+    {reg_access::write, "clear"},
+    {reg_access::read, "status"},
+}};
+inline constexpr reg_block FIFO_REGS = {"fifo", FIFO_ACCESS};
 
 struct sample_fifo {
     uint32_t depth = 256;
@@ -57,7 +41,7 @@ struct sample_fifo {
     size_t batch = 1;
     size_t unsent = 0;      // played pairs just before head, not yet handed on
     int64_t unsent_ns = 0;  // the tick of the first of them
-    fifo_latch left;        // latched until the right word pushes the pair
+    uint16_t left = 0;      // latched until the right word pushes the pair
 
     // DAC
     bool dac_running = false;
@@ -163,31 +147,6 @@ inline void fifo_advance(sample_fifo& f, int64_t now, const model_effects& fx) {
     if (f.unsent >= f.batch) fifo_send(f, fx);
 }
 
-// ---- the same accesses where they set nothing off, for a caller that must
-// not call out: false, and nothing done, when they would ----
-
-// The status read at `now`: nothing due, or the one tick due takes a waiting
-// pair and the block to hand on is not complete yet.
-inline bool fifo_status_quietly(sample_fifo& f, int64_t now, bool* full) {
-    if (now >= f.next_tick_ns) {
-        if (now - f.next_tick_ns >= f.period_ns || f.count == 0 || f.unsent + 1 >= f.batch)
-            return false;
-        fifo_take_one(f);
-    }
-    *full = fifo_full(f);
-    return true;
-}
-
-// The right word at `now`: nothing due, no dry spell to end and room.
-inline bool fifo_push_quietly(sample_fifo& f, uint32_t value, int64_t now) {
-    if (now >= f.next_tick_ns || f.dry || f.count >= f.depth) return false;
-    f.pushes++;
-    f.fed = true;
-    f.ring[(f.head + f.count) & f.mask] = {int16_t(f.left.load()), int16_t(value & 0xFFFF)};
-    f.count++;
-    return true;
-}
-
 inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const model_effects& fx) {
     switch (word) {
         case FIFO_STATUS:
@@ -199,7 +158,7 @@ inline uint32_t fifo_read(sample_fifo& f, unsigned word, int64_t now, const mode
         case FIFO_DEPTH:
             return f.depth;
         default:
-            report_bad_access(fx, block_id::fifo, FIFO_ACCESS, word, false, 0);
+            report_bad_access(fx, FIFO_REGS, word, false, 0);
             return 0;
     }
 }
@@ -208,7 +167,7 @@ inline void fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t no
                        const model_effects& fx) {
     switch (word) {
         case FIFO_LEFT:
-            f.left.store(uint16_t(value & 0xFFFF));
+            f.left = uint16_t(value & 0xFFFF);
             return;
         case FIFO_RIGHT: {
             fifo_advance(f, now, fx);
@@ -219,7 +178,7 @@ inline void fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t no
             }
             if (f.dry) fifo_end_dry_spell(f, now, fx);
             f.fed = true;
-            f.ring[(f.head + f.count) & f.mask] = {int16_t(f.left.load()), int16_t(value & 0xFFFF)};
+            f.ring[(f.head + f.count) & f.mask] = {int16_t(f.left), int16_t(value & 0xFFFF)};
             f.count++;
             return;
         }
@@ -228,7 +187,7 @@ inline void fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t no
             fifo_clear(f, now, fx);
             return;
         default:
-            report_bad_access(fx, block_id::fifo, FIFO_ACCESS, word, true, value);
+            report_bad_access(fx, FIFO_REGS, word, true, value);
             return;
     }
 }

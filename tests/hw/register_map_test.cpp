@@ -49,6 +49,8 @@ TEST(RegisterMap, MixerAndFrameReaderWords) {
 
 TEST(RegisterMap, AudioWords) {
     EXPECT_EQ(4 * FIFO_RIGHT, 0x04u);
+    EXPECT_EQ(4 * FIFO_LEVEL, 0x08u);
+    EXPECT_EQ(4 * FIFO_DEPTH, 0x0Cu);
     EXPECT_EQ(4 * FIFO_CLEAR, 0x10u);
     EXPECT_EQ(4 * FIFO_STATUS, 0x14u);
     EXPECT_EQ(4 * I2C_CONTROL, 0x08u);

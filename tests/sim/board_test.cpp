@@ -293,36 +293,33 @@ TEST(Board, TheWavFollowsTheDacRateAndKeepsDrySpellsAsSilence) {
     EXPECT_NEAR(std::stod(underrun[0]["length_us"]), 100000 - 256 / 44100.0 * 1e6, 100);
 }
 
-// The thread that feeds the FIFO passes the audio side's lock by; another
-// thread that takes the lock (as the beat and the status line do) takes the
-// side back first. Whatever the interleaving, every pair is played once, in
-// order, and the counters only grow.
-TEST(Board, TheFeedingThreadOwnsTheFifoUntilAnotherTakesTheAudioSide) {
+// Another thread that takes the audio side's lock (as the beat and the
+// status line do) while the program feeds the FIFO: whatever the
+// interleaving, every pair is played once, in order, and the counters only
+// grow.
+TEST(Board, AnotherThreadTakingTheAudioSideWhileTheFifoIsFed) {
     board_rig rig;
     rig.start_dac();
     rig.push(300);
-    sim::audio_lock& l = rig.b->audio.mu;
-    if (!l.can_own.load()) GTEST_SKIP() << "no membarrier here: every access locks";
-    EXPECT_EQ(l.owner.load(), &sim::clock_self(rig.b->clock));
     std::atomic<bool> done{false};
-    std::atomic<bool> grew{true}, taken{true};
+    std::atomic<bool> grew{true};
+    std::atomic<uint64_t> looks{0};
     std::thread other([&] {
         uint64_t last = 0;
         while (!done.load()) {
-            std::lock_guard lock(l);
-            if (l.owner.load() != nullptr) taken = false;
+            std::lock_guard lock(rig.b->audio.mu);
             const uint64_t played = rig.b->audio.fifo.played;
             if (played < last) grew = false;
             last = played;
+            looks++;
         }
     });
+    while (looks.load() == 0) std::this_thread::yield();
     rig.push(30000, 301);
     done = true;
     other.join();
-    EXPECT_TRUE(taken.load());
     EXPECT_TRUE(grew.load());
     rig.push(300, 30301);
-    EXPECT_EQ(l.owner.load(), &sim::clock_self(rig.b->clock)) << "taken again";
     rig.finish();
 
     const wav_data w = read_wav(rig.dir + "/audio.wav");

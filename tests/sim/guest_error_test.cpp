@@ -84,8 +84,8 @@ TEST(GuestErrors, TheAccessGoesNowhere) {
     EXPECT_EQ(reg_read(mix, 1), 0u);
     reg_write(mix, MIX_WORDS, 9);
     EXPECT_EQ(reg_read(mix, MIX_WORDS), 0u);
-    reg_write(rig.block(AUDIO_FIFO_PHYS), sim::FIFO_LEVEL, 3);
-    EXPECT_EQ(reg_read(rig.block(AUDIO_FIFO_PHYS), sim::FIFO_LEVEL), 0u);
+    reg_write(rig.block(AUDIO_FIFO_PHYS), FIFO_LEVEL, 3);
+    EXPECT_EQ(reg_read(rig.block(AUDIO_FIFO_PHYS), FIFO_LEVEL), 0u);
     codec_write(rig.block(OC_I2C_AUDIO_PHYS), 10, 0x1FF);
     rig.finish();
     EXPECT_EQ(rig.b->audio.chip.regs[10], 0u);
