@@ -8,8 +8,6 @@
 
 #include "sim/board/board_parts.h"
 #include "sim/board/bus_blocks.h"
-#include "sim/capture/record.h"
-#include "sim/view/live.h"
 
 namespace sim {
 
@@ -48,15 +46,9 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
         if (!b->video.frames_file) return refuse(FRAMES_FILE);
     }
     if (s.trace && !trace_open(b->trace, s.out, &b->capture_errors)) return refuse(TRACE_FILE);
-    if (!s.record.empty()) {
-        b->record =
-            record_open(s.record, s.fps, s.pace == board_pace::fast, &b->capture_errors, error);
-        if (!b->record) {
-            board_destroy(b);
-            return nullptr;
-        }
-    }
-    if (!live_open(*b, error)) {
+    b->face = board_face_of(*b);
+    b->live = view_open(b->face, b->view, error);
+    if (!b->live) {
         board_destroy(b);
         return nullptr;
     }
@@ -92,9 +84,7 @@ void board_uninstall(virtual_board& b) {
 void board_destroy(virtual_board* b) {
     if (!b) return;
     board_uninstall(*b);
-    live_close(*b);
-    std::string ignored;
-    record_close(b->record, &ignored);
+    view_close(b->live);
     clock_release(b->clock);
     memdev_release(b->memdev);
     sem_destroy(&b->wake);

@@ -22,6 +22,9 @@ std::string hex32(uint32_t v);
 // to the DAC, guest errors to the events (see model_effects.cpp).
 model_effects board_effects(virtual_board& b);
 
+// The board as the view sees it (board_face.cpp).
+board_face board_face_of(virtual_board& b);
+
 // An access that reached no device.
 void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
                const std::string& what);

@@ -80,9 +80,7 @@ void fifo_set(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
 // blocks.
 void fifo_start(virtual_board& b) {
     const board_settings& s = b.settings;
-    const bool sound = s.sound == live_choice::on ||
-                       (s.sound == live_choice::automatic && s.pace == board_pace::realtime);
-    const bool wav_only = !b.record && !sound;
+    const bool wav_only = !b.view.dac_play;
     fifo_reset(b.audio.fifo, s.fifo_depth, s.fault.fifo_full, wav_only ? kDacBlock : 1);
 }
 

@@ -9,8 +9,6 @@
 
 #include "sim/board/board_parts.h"
 #include "sim/capture/checksum.h"
-#include "sim/capture/record.h"
-#include "sim/view/live.h"
 
 namespace sim {
 
@@ -41,12 +39,11 @@ void strict_stop(virtual_board& b, std::string line) {
 void dac_play(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate, int64_t first_ns) {
     auto* b = static_cast<virtual_board*>(ctx);
     wav_write(b->audio.wav, pairs, n, rate);
-    if (b->record) [[unlikely]] {
+    // A recorder in fast pace may hold the thread until it has room.
+    if (b->view.dac_play) [[unlikely]] {
         const busy_guard busy(*b);
-        record_sound(*b->record, pairs, n, rate, first_ns);
+        b->view.dac_play(b->view.ctx, pairs, n, rate, first_ns);
     }
-    if (b->live) [[unlikely]]
-        live_sound(*b->live, pairs, n, rate);
 }
 
 void dac_underrun(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent, uint32_t rate) {
@@ -54,7 +51,7 @@ void dac_underrun(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silen
     event_underrun(b->events, start_ns, length_ns);
     // The listener hears the gap: the WAV keeps it as silence.
     wav_silence(b->audio.wav, silent, rate);
-    if (b->record) record_silence(*b->record, silent, rate, start_ns);
+    if (b->view.dac_silence) b->view.dac_silence(b->view.ctx, silent, rate, start_ns);
 }
 
 void fifo_cleared(void* ctx, int64_t now) {
@@ -136,7 +133,7 @@ void frame_selected(void* ctx, bool start_frame, int64_t t_ns) {
                 mixer_layer_x(v.mix, 2), mixer_layer_y(v.mix, 2));
     if (!start_frame) {
         capture_picture(b, view, t_ns);
-        if (b.record) record_picture(*b.record, v.mix, view, t_ns);
+        if (b.view.picture) b.view.picture(b.view.ctx, v.mix, view, t_ns);
     }
 }
 

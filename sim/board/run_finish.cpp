@@ -9,9 +9,7 @@
 #include <mutex>
 
 #include "sim/board/board_parts.h"
-#include "sim/capture/record.h"
 #include "sim/capture/summary.h"
-#include "sim/view/live.h"
 
 namespace sim {
 
@@ -117,16 +115,14 @@ void print_end_line(virtual_board& b, const run_summary& s, int program_status) 
 bool board_finish(virtual_board& b, run_end end, int exit_status) {
     if (b.finishing.exchange(true)) return false;
     // The live view reads the models under their locks: it stops first.
-    live_stop(b);
+    view_stop(b.live);
     std::lock_guard beat_lock(b.beat_mu);
     std::lock_guard video_lock(b.video.mu);
     std::lock_guard audio_lock(b.audio.mu);
     const int64_t t_end = end_time(b, end);
     finish_audio(b, end, t_end);
     finish_video(b);
-    std::string record_error;
-    record_close(b.record, &record_error);
-    b.record = nullptr;
+    view_finish(b.live);
     trace_close(b.trace);
     events_close(b.events);
     const run_summary s = summarise(b, end, exit_status, t_end);

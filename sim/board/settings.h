@@ -28,12 +28,9 @@
 #include <string_view>
 
 #include "sim/models/faults.h"
+#include "sim/view/board_face.h"
 
 namespace sim {
-
-// A live part of the board (window, sound): on when asked, or by default
-// when the pace and the host allow it.
-enum class live_choice { automatic, off, on };
 
 struct board_settings {
     std::string out = "board-out";

@@ -31,13 +31,11 @@
 #include "sim/models/memdev.h"
 #include "sim/models/mixer.h"
 #include "sim/models/sample_fifo.h"
+#include "sim/view/board_face.h"
 
 namespace sim {
 
 enum class run_end { program, stop, signal, window };
-
-struct live_view;
-struct recorder;
 
 // Mixer and frame reader: the video thread's blocks.
 struct video_side {
@@ -84,8 +82,11 @@ struct virtual_board {
     // Threads at work inside the board for long (a snapshot, a wait for the
     // recorder): busy, not idle, whatever their touches say.
     std::atomic<int> capturing{0};
-    live_view* live = nullptr;   // window, sound, status line
-    recorder* record = nullptr;  // record=FILE
+    // The view (status line, window, sound, recording): what it sees of
+    // the board, and the events it hears of.
+    board_face face;
+    view_events view;
+    live_view* live = nullptr;
 
     // The beat that keeps the captures readable after a hard kill; the end
     // of the run waits for a beat under way.

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the settings ask of the live view, and the defaults: in
-// pace=realtime the window when a display is there and the sound when a
-// sound device is, so that a plain run is seen and heard; in pace=fast
-// neither unless asked, so that tests and scripted runs stay quiet.
-
-#include "sim/view/live.h"
+// What the settings ask of the view, and the defaults: in pace=realtime the
+// window when a display is there and the sound when a sound device is, so
+// that a plain run is seen and heard; in pace=fast neither unless asked, so
+// that tests and scripted runs stay quiet. The status line is the board's
+// own; the window, the sound and the recording are the live module's.
 
 #include <sys/stat.h>
 
@@ -13,16 +12,19 @@
 #include <fstream>
 #include <string>
 
-#include "sim/board/virtual_board.h"
-#include "sim/view/live_parts.h"
+#include "sim/view/board_face.h"
+#include "sim/view/live_module.h"
 #include "sim/view/status_line.h"
 
 namespace sim {
 
 struct live_view {
+    const board_face* face = nullptr;
     status_line status;
+    const live_module_ops* ops = nullptr;  // once a part of the module runs
     live_sdl* sdl = nullptr;
     bool sound = false;
+    recorder* record = nullptr;
 };
 
 namespace {
@@ -59,10 +61,48 @@ std::string why_no_sound_device() {
     return "no sound server and no sound card";
 }
 
-}  // namespace
+// The board's events, for the recording and the sound device.
+void on_dac_play(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate, int64_t first_ns) {
+    auto& v = *static_cast<live_view*>(ctx);
+    if (v.record) v.ops->rec_sound(*v.record, pairs, n, rate, first_ns);
+    if (v.sound) v.ops->sdl_sound(v.sdl, pairs, n, rate);
+}
 
-bool live_open(virtual_board& b, std::string* error) {
-    const board_settings& s = b.settings;
+void on_dac_silence(void* ctx, uint64_t n, uint32_t rate, int64_t first_ns) {
+    auto& v = *static_cast<live_view*>(ctx);
+    if (v.record) v.ops->rec_silence(*v.record, n, rate, first_ns);
+}
+
+void on_picture(void* ctx, const mixer& m, const frame_view& layer2, int64_t t_ns) {
+    auto& v = *static_cast<live_view*>(ctx);
+    if (v.record) v.ops->rec_picture(*v.record, m, layer2, t_ns);
+}
+
+bool open_recording(live_view& v, std::string* error) {
+    std::string why;
+    v.ops = live_module_load(&why);
+    if (!v.ops) {
+        *error = "record=: " + why;
+        return false;
+    }
+    v.record = v.ops->rec_open(*v.face, error);
+    return v.record != nullptr;
+}
+
+live_result open_live(live_view& v, const live_request& req) {
+    std::string why;
+    if (!v.ops) v.ops = live_module_load(&why);
+    if (v.ops) return v.ops->sdl_open(*v.face, req);
+    live_result none;
+    none.view_why = none.sound_why = why;
+    return none;
+}
+
+// False and `error` set when a part asked for cannot be had.
+bool open_parts(live_view& v, std::string* error) {
+    const view_settings& s = v.face->settings;
+    if (!s.record.empty() && !open_recording(v, error)) return false;
+
     const bool realtime = s.pace == board_pace::realtime;
     const bool view_auto = s.view == live_choice::automatic && realtime;
     const bool sound_auto = s.sound == live_choice::automatic && realtime;
@@ -80,17 +120,13 @@ bool live_open(virtual_board& b, std::string* error) {
         sound_why = why_no_sound_device();
         req.sound = sound_why.empty();
     }
-
-    auto* v = new live_view;
     if (req.view || req.sound) {
-        const live_result r = live_sdl_open(b, req);
-        v->sdl = r.sdl;
-        v->sound = r.sound;
+        const live_result r = open_live(v, req);
+        v.sdl = r.sdl;
+        v.sound = r.sound;
         if (req.view && !r.view) {
             if (!view_auto) {
                 *error = "view=window: " + r.view_why;
-                live_sdl_free(v->sdl);
-                delete v;
                 return false;
             }
             view_why = r.view_why;
@@ -98,8 +134,6 @@ bool live_open(virtual_board& b, std::string* error) {
         if (req.sound && !r.sound) {
             if (!sound_auto) {
                 *error = "sound=1: " + r.sound_why;
-                live_sdl_free(v->sdl);
-                delete v;
                 return false;
             }
             sound_why = r.sound_why;
@@ -112,27 +146,50 @@ bool live_open(virtual_board& b, std::string* error) {
         if (!sound_why.empty()) line += " no sound (" + sound_why + ")";
         fprintf(stderr, "%s\n", line.c_str());
     }
-    b.live = v;
-    if (status_line_wanted(b)) status_line_start(v->status, b);
     return true;
 }
 
-void live_stop(virtual_board& b) {
-    if (!b.live) return;
-    status_line_stop(b.live->status);
-    live_sdl_stop(b.live->sdl);
+}  // namespace
+
+live_view* view_open(const board_face& face, view_events& events, std::string* error) {
+    auto* v = new live_view;
+    v->face = &face;
+    if (!open_parts(*v, error)) {
+        view_close(v);
+        return nullptr;
+    }
+    events = {};
+    events.ctx = v;
+    if (v->record || v->sound) events.dac_play = on_dac_play;
+    if (v->record) {
+        events.dac_silence = on_dac_silence;
+        events.picture = on_picture;
+    }
+    if (status_line_wanted(face.settings)) status_line_start(v->status, face);
+    return v;
 }
 
-void live_close(virtual_board& b) {
-    if (!b.live) return;
-    live_stop(b);
-    live_sdl_free(b.live->sdl);
-    delete b.live;
-    b.live = nullptr;
+void view_stop(live_view* v) {
+    if (!v) return;
+    status_line_stop(v->status);
+    if (v->sdl) v->ops->sdl_stop(v->sdl);
 }
 
-void live_sound(live_view& v, const sample_pair* pairs, size_t n, uint32_t rate) {
-    if (v.sound) live_sdl_sound(v.sdl, pairs, n, rate);
+void view_finish(live_view* v) {
+    if (!v || !v->record) return;
+    // A recording that could not be written has said so already, through
+    // the face.
+    std::string ignored;
+    v->ops->rec_close(v->record, &ignored);
+    v->record = nullptr;
+}
+
+void view_close(live_view* v) {
+    if (!v) return;
+    view_stop(v);
+    view_finish(v);
+    if (v->sdl) v->ops->sdl_free(v->sdl);
+    delete v;
 }
 
 }  // namespace sim

@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Inside the live view: the part that needs SDL (window and sound, on a
-// thread of its own) behind a narrow interface, so that a build without
-// SDL (FLOAT_LIVE_VIEW=OFF) swaps in a part that has neither.
+// thread of its own), in the live module.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "sim/models/sample_fifo.h"
+#include "sim/view/board_face.h"
 
 namespace sim {
 
-struct virtual_board;
 struct live_sdl;
 
 struct live_request {
@@ -27,7 +26,7 @@ struct live_result {
     std::string view_why, sound_why;  // why a part asked for did not start
 };
 
-live_result live_sdl_open(virtual_board& b, const live_request& r);
+live_result live_sdl_open(const board_face& face, const live_request& r);
 void live_sdl_stop(live_sdl* s);
 void live_sdl_free(live_sdl* s);
 void live_sdl_sound(live_sdl* s, const sample_pair* pairs, size_t n, uint32_t rate);

@@ -12,7 +12,6 @@
 #include <future>
 #include <thread>
 
-#include "sim/board/virtual_board.h"
 #include "sim/view/live_parts.h"
 #include "sim/view/sound.h"
 #include "sim/view/window.h"
@@ -20,7 +19,7 @@
 namespace sim {
 
 struct live_sdl {
-    virtual_board* b = nullptr;
+    const board_face* face = nullptr;
     live_request req;
     std::thread thread;
     std::atomic<bool> stopping{false};
@@ -53,12 +52,7 @@ live_result start(live_sdl& s) {
         } else {
             // Opened at the rate the codec has now; the DAC's first pairs
             // tell the rate it plays at.
-            uint32_t rate;
-            {
-                std::lock_guard lock(s.b->audio.mu);
-                rate = codec_dac_rate(s.b->audio.chip).hz;
-            }
-            r.sound = sound_open(s.sound, rate, &r.sound_why);
+            r.sound = sound_open(s.sound, s.face->codec_hz(s.face->ctx), &r.sound_why);
         }
     }
     s.view = r.view;
@@ -87,10 +81,10 @@ void run(live_sdl* s, std::promise<live_result>* started) {
         if (s->view) {
             SDL_Event e;
             if (SDL_WaitEventTimeout(&e, kTickMs)) {
-                window_event(s->window, *s->b, e);
-                while (SDL_PollEvent(&e)) window_event(s->window, *s->b, e);
+                window_event(s->window, *s->face, e);
+                while (SDL_PollEvent(&e)) window_event(s->window, *s->face, e);
             }
-            window_update(s->window, *s->b);
+            window_update(s->window, *s->face);
         } else {
             SDL_Delay(kTickMs);
         }
@@ -103,9 +97,9 @@ void run(live_sdl* s, std::promise<live_result>* started) {
 
 }  // namespace
 
-live_result live_sdl_open(virtual_board& b, const live_request& req) {
+live_result live_sdl_open(const board_face& face, const live_request& req) {
     auto* s = new live_sdl;
-    s->b = &b;
+    s->face = &face;
     s->req = req;
     std::promise<live_result> started;
     std::future<live_result> result = started.get_future();

@@ -7,17 +7,14 @@
 
 #include <chrono>
 #include <cstdio>
-
-#include "sim/board/virtual_board.h"
+#include <vector>
 
 namespace sim {
 
 namespace {
 
-uint64_t pictures_of(virtual_board& b) {
-    std::lock_guard lock(b.video.mu);
-    return b.video.pictures;
-}
+constexpr int64_t kRateNs = 1000000000;
+constexpr const char* kBetween = " | ";
 
 size_t terminal_columns() {
     winsize ws{};
@@ -25,26 +22,23 @@ size_t terminal_columns() {
     return 80;
 }
 
-void run(status_line* s, virtual_board* b) {
+std::string figure(const char* format, unsigned long long n) {
+    char text[64];
+    snprintf(text, sizeof text, format, n);
+    return text;
+}
+
+void run(status_line* s, const board_face* face) {
     pthread_setname_np(pthread_self(), "board-status");
-    // The picture rate over the last second or so of board time.
-    int64_t mark_t = clock_latest(b->clock);
-    uint64_t mark_pictures = pictures_of(*b);
-    double rate = 0;
+    picture_rate rate;
     std::unique_lock lock(s->mu);
     while (!s->stopping) {
         s->cv.wait_for(lock, std::chrono::milliseconds(250));
         if (s->stopping) break;
-        const int64_t t = clock_latest(b->clock);
-        const uint64_t pictures = pictures_of(*b);
-        if (t - mark_t >= 1000000000) {
-            rate = double(pictures - mark_pictures) * 1e9 / double(t - mark_t);
-            mark_t = t;
-            mark_pictures = pictures;
-        }
-        std::string text = status_text(*b, rate);
-        const size_t width = terminal_columns() - 1;
-        if (text.size() > width) text.resize(width);
+        const board_figures f = face->read_figures(face->ctx);
+        picture_rate_update(rate, f.board_ns, f.pictures);
+        // Not up to the last column, where a terminal would wrap.
+        const std::string text = status_text(f, rate.per_s, terminal_columns() - 1);
         fprintf(stderr, "\r%s\x1b[K", text.c_str());
         fflush(stderr);
         s->shown = true;
@@ -53,37 +47,58 @@ void run(status_line* s, virtual_board* b) {
 
 }  // namespace
 
-bool status_line_wanted(const virtual_board& b) {
-    return !b.settings.quiet && isatty(STDERR_FILENO);
+bool status_line_wanted(const view_settings& s) {
+    return !s.quiet && isatty(STDERR_FILENO);
 }
 
-std::string status_text(virtual_board& b, double picture_rate) {
-    uint64_t pairs, underruns, overruns, chip_errors;
-    uint32_t rate;
-    {
-        std::lock_guard lock(b.audio.mu);
-        pairs = b.audio.fifo.played;
-        underruns = b.audio.fifo.underruns;
-        overruns = b.audio.fifo.overruns;
-        chip_errors = b.audio.gave_up;
-        rate = b.audio.fifo.rate;
+void picture_rate_update(picture_rate& r, int64_t board_ns, uint64_t pictures) {
+    if (!r.marked) {
+        if (pictures == 0) return;
+        r.marked = true;
+        r.mark_ns = board_ns;
+        r.mark_pictures = pictures;
+        return;
     }
-    char text[256];
-    snprintf(text, sizeof text,
-             "board %.1f s%s | %llu pictures %.1f/s | %llu pairs %u Hz | underruns %llu | "
-             "overruns %llu | chip errors %llu | guest errors %llu",
-             double(clock_latest(b.clock)) / 1e9, clock_paused(b.clock) ? " (paused)" : "",
-             static_cast<unsigned long long>(pictures_of(b)), picture_rate,
-             static_cast<unsigned long long>(pairs), rate,
-             static_cast<unsigned long long>(underruns), static_cast<unsigned long long>(overruns),
-             static_cast<unsigned long long>(chip_errors),
-             static_cast<unsigned long long>(b.bus_errors.load()));
+    if (board_ns - r.mark_ns < kRateNs) return;
+    r.per_s = double(pictures - r.mark_pictures) * 1e9 / double(board_ns - r.mark_ns);
+    r.mark_ns = board_ns;
+    r.mark_pictures = pictures;
+}
+
+std::string status_text(const board_figures& f, double picture_rate, size_t width) {
+    // Most useful first: what the run is doing, then what went wrong.
+    std::vector<std::string> parts;
+    char board[64];
+    snprintf(board, sizeof board, "board %.1f s%s", double(f.board_ns) / 1e9,
+             f.paused ? " (paused)" : "");
+    parts.push_back(board);
+    if (picture_rate >= 0) {
+        char rate[32];
+        snprintf(rate, sizeof rate, "%.1f pictures/s", picture_rate);
+        parts.push_back(rate);
+    }
+    parts.push_back(figure("underruns %llu", f.underruns));
+    parts.push_back(figure("guest errors %llu", f.guest_errors));
+    parts.push_back(figure("chip errors %llu", f.chip_errors));
+    parts.push_back(figure("overruns %llu", f.overruns));
+    parts.push_back(figure("bus errors %llu", f.bus_errors));
+    parts.push_back(figure("%llu Hz", f.dac_hz));
+    parts.push_back(figure("%llu pictures", f.pictures));
+    parts.push_back(figure("%llu pairs", f.pairs));
+
+    std::string text = parts[0];
+    for (size_t i = 1; i < parts.size(); ++i) {
+        std::string longer = text + kBetween + parts[i];
+        if (longer.size() > width) break;
+        text = std::move(longer);
+    }
+    if (text.size() > width) text.resize(width);
     return text;
 }
 
-void status_line_start(status_line& s, virtual_board& b) {
+void status_line_start(status_line& s, const board_face& face) {
     s.stopping = false;
-    s.thread = std::thread(run, &s, &b);
+    s.thread = std::thread(run, &s, &face);
 }
 
 void status_line_stop(status_line& s) {

@@ -5,11 +5,11 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "sim/board/virtual_board.h"
 #include "sim/capture/mixer_rows.h"
 
 namespace sim {
@@ -19,6 +19,13 @@ namespace {
 // The title's board time goes on even when no picture comes.
 constexpr int64_t kRedrawNs = 250000000;
 constexpr int64_t kStreamsNs = 1000000000;
+
+// Wall time, for the window's own redraws.
+int64_t wall_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool media_name(const std::string& name) {
     for (const char* ext : {".m2v", ".m1v", ".mpg", ".mpeg", ".mp3", ".wav"}) {
@@ -51,12 +58,13 @@ std::string open_streams(const std::string& out_dir) {
     return names;
 }
 
-void set_title(live_window& w, virtual_board& b) {
+void set_title(live_window& w, const board_face& face) {
     char text[512];
     snprintf(text, sizeof text, "%s%s%s - board %.3f s, picture %llu%s",
              program_invocation_short_name, w.streams.empty() ? "" : " - ", w.streams.c_str(),
-             double(clock_latest(b.clock)) / 1e9, static_cast<unsigned long long>(w.shown.pictures),
-             clock_paused(b.clock) ? " (paused)" : "");
+             double(face.board_time(face.ctx)) / 1e9,
+             static_cast<unsigned long long>(w.shown.pictures),
+             face.paused(face.ctx) ? " (paused)" : "");
     if (w.title != text) {
         w.title = text;
         SDL_SetWindowTitle(w.window, text);
@@ -105,19 +113,14 @@ void draw(live_window& w) {
     SDL_RenderPresent(r);
 }
 
-void snapshot_now(live_window& w, virtual_board& b) {
+void snapshot_now(live_window& w, const board_face& face) {
     board_picture p;
-    read_board_picture(b, p);
+    read_board_picture(face, p);
     char name[48];
     snprintf(name, sizeof name, "/snap/key-%03u.png", ++w.snapshots);
-    const std::string path = b.settings.out + name;
+    const std::string path = face.settings.out + name;
     if (!png_write(path, compose_board_picture(p)))
         fprintf(stderr, "virtual board: cannot write %s: %s\n", path.c_str(), strerror(errno));
-}
-
-void end_run(virtual_board& b) {
-    b.window_closed.store(true);
-    sem_post(&b.wake);
 }
 
 }  // namespace
@@ -148,13 +151,13 @@ void window_close(live_window& w) {
     w.window = nullptr;
 }
 
-void window_event(live_window& w, virtual_board& b, const SDL_Event& e) {
+void window_event(live_window& w, const board_face& face, const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
-            end_run(b);
+            face.end_run(face.ctx);
             return;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) end_run(b);
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) face.end_run(face.ctx);
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 draw(w);
@@ -169,24 +172,24 @@ void window_event(live_window& w, virtual_board& b, const SDL_Event& e) {
     const SDL_Scancode code = e.key.keysym.scancode;
     const SDL_Keycode sym = e.key.keysym.sym;
     if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_Q || sym == SDLK_q) {
-        end_run(b);
+        face.end_run(face.ctx);
     } else if (code == SDL_SCANCODE_SPACE || sym == SDLK_SPACE) {
         if (e.key.repeat) return;
-        clock_set_paused(b.clock, !clock_paused(b.clock));
-        set_title(w, b);
+        face.set_paused(face.ctx, !face.paused(face.ctx));
+        set_title(w, face);
     } else if (code == SDL_SCANCODE_S || sym == SDLK_s) {
-        snapshot_now(w, b);
+        snapshot_now(w, face);
     } else if (code == SDL_SCANCODE_F || sym == SDLK_f) {
         w.full_screen = !w.full_screen;
         SDL_SetWindowFullscreen(w.window, w.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
 }
 
-void window_update(live_window& w, virtual_board& b) {
-    const int64_t now = monotonic_ns();
+void window_update(live_window& w, const board_face& face) {
+    const int64_t now = wall_ns();
     if (now - w.streams_wall_ns >= kStreamsNs) {
         if (w.out_dir.empty()) {
-            char* real = realpath(b.settings.out.c_str(), nullptr);
+            char* real = realpath(face.settings.out.c_str(), nullptr);
             w.out_dir = real ? std::string(real) + "/" : "";
             free(real);
         }
@@ -196,16 +199,16 @@ void window_update(live_window& w, virtual_board& b) {
     // The registers first: the pixels are only fetched when there is
     // something new to draw.
     board_picture regs;
-    read_board_registers(b, regs);
+    face.read_registers(face.ctx, regs);
     if (!same_registers(regs, w.shown) || now - w.drawn_wall_ns >= kRedrawNs) {
         w.shown.mix = regs.mix;
         w.shown.fr = regs.fr;
         w.shown.pictures = regs.pictures;
-        read_board_pixels(b, w.shown);
+        face.read_pixels(face.ctx, w.shown);
         draw(w);
         w.drawn_wall_ns = now;
     }
-    set_title(w, b);
+    set_title(w, face);
 }
 
 }  // namespace sim

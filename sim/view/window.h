@@ -14,8 +14,6 @@
 
 namespace sim {
 
-struct virtual_board;
-
 struct live_window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -33,9 +31,9 @@ struct live_window {
 
 bool window_open(live_window& w, int width, int height, std::string* why);
 void window_close(live_window& w);
-void window_event(live_window& w, virtual_board& b, const SDL_Event& e);
+void window_event(live_window& w, const board_face& face, const SDL_Event& e);
 // Draws the board's output again when it changed (at most once per
 // call; a picture that came and went in between is simply not shown).
-void window_update(live_window& w, virtual_board& b);
+void window_update(live_window& w, const board_face& face);
 
 }  // namespace sim

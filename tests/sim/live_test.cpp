@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "board_rig.h"
@@ -89,11 +90,11 @@ TEST(LivePause, APausedThreadWaitsAtItsNextAccess) {
     EXPECT_TRUE(done.load());
 }
 
-#ifndef FLOAT_LIVE_VIEW_BUILT
+#if !FLOAT_LIVE_VIEW_BUILT
 TEST(LiveSettings, ABuildWithoutTheLiveViewRefusesIt) {
+    const std::string out = make_temp_dir("nolive");
     for (const char* ask : {"view=window", "sound=1", "record=x.mkv"}) {
-        const std::string value =
-            std::string("virtual,pace=fast,quiet=1,out=") + make_temp_dir("nolive") + "," + ask;
+        const std::string value = "virtual,pace=fast,quiet=1,out=" + out + "," + ask;
         const board_choice c = parse_board_choice(value.c_str(), false);
         ASSERT_EQ(c.kind, board_kind::virt) << c.error;
         std::string error;
@@ -102,5 +103,7 @@ TEST(LiveSettings, ABuildWithoutTheLiveViewRefusesIt) {
         board_destroy(b);
         EXPECT_NE(error.find("FLOAT_LIVE_VIEW=OFF"), std::string::npos) << ask << ": " << error;
     }
+    std::error_code ec;
+    std::filesystem::remove_all(out, ec);
 }
 #endif

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "sim/capture/record.h"
+#include "sim/view/record.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -98,7 +98,7 @@ struct recorder {
     bool header = false;
     std::vector<AVPacket*> held;  // video packets from before the header
     std::string error;            // the first failure
-    capture_error_log* errors = nullptr;
+    const board_face* face = nullptr;
 };
 
 namespace {
@@ -107,10 +107,7 @@ bool fail(recorder& r, const std::string& why) {
     if (r.error.empty()) {
         r.error = "cannot write " + r.path + ": " + why;
         fprintf(stderr, "virtual board: %s\n", r.error.c_str());
-        if (r.errors) {
-            std::lock_guard lock(r.errors->mu);
-            r.errors->list.push_back({r.path, why});
-        }
+        r.face->file_failed(r.face->ctx, r.path, why);
     }
     return false;
 }
@@ -417,14 +414,14 @@ void add_sound(recorder& r, uint32_t rate, int64_t first_ns) {
 
 }  // namespace
 
-recorder* record_open(const std::string& path, uint32_t fps, bool wait, capture_error_log* errors,
-                      std::string* error) {
+recorder* record_open(const board_face& face, std::string* error) {
     auto* r = new recorder;
-    r->errors = errors;
+    r->face = &face;
+    const std::string& path = face.settings.record;
     r->path = path;
     r->mkv = path.ends_with(".mkv");
-    r->fps = fps;
-    r->wait = wait;
+    r->fps = face.settings.fps;
+    r->wait = face.settings.pace == board_pace::fast;
     av_log_set_level(AV_LOG_ERROR);
     int rc = avformat_alloc_output_context2(&r->out, nullptr, nullptr, path.c_str());
     if (rc < 0 || !r->out) {

@@ -9,30 +9,29 @@
 // pairs as it takes them); a thread of the recorder's own composes and
 // encodes them. Pictures are stamped with their board time, the sound from
 // the board time of its first pair on, so both line up as on the board.
-// With `wait` (fast pace) the board waits for a recorder that falls behind,
-// so that the file is the same on every run; without it (realtime) a
-// picture the recorder has no room for is left out, and board time never
-// waits.
+// In pace=fast the board waits for a recorder that falls behind, so that
+// the file is the same on every run; in realtime a picture the recorder has
+// no room for is left out, and board time never waits.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "sim/capture/capture_errors.h"
 #include "sim/models/frame_reader.h"
 #include "sim/models/mixer.h"
 #include "sim/models/sample_fifo.h"
+#include "sim/view/board_face.h"
 
 namespace sim {
 
 struct recorder;
 
-// Null and `error` set when the file cannot be made or an encoder is missing.
-// A write that fails later is one line on stderr and an entry in `errors`
-// (the run then ends with the capture-failure status); the recording stops
-// there.
-recorder* record_open(const std::string& path, uint32_t fps, bool wait, capture_error_log* errors,
-                      std::string* error);
+// The file the settings name (record=FILE), at their picture rate, waiting
+// in pace=fast. Null and `error` set when the file cannot be made or an
+// encoder is missing. A write that fails later is one line on stderr and
+// goes to the face's file_failed (the run then ends with the
+// capture-failure status); the recording stops there.
+recorder* record_open(const board_face& face, std::string* error);
 // A frame select at board time `t_ns`: the mixer's output as it is now.
 void record_picture(recorder& r, const mixer& m, const frame_view& layer2, int64_t t_ns);
 // The DAC played `n` pairs at `rate`; `first_ns` is the board time of the

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The board's side of the view's face: the view's reads of the models under
+// their locks, and what it may ask of the run.
+
+#include <cstring>
+#include <mutex>
+
+#include "sim/board/board_parts.h"
+
+namespace sim {
+
+namespace {
+
+virtual_board& board_of(void* ctx) {
+    return *static_cast<virtual_board*>(ctx);
+}
+
+void read_registers(void* ctx, board_picture& out) {
+    video_side& v = board_of(ctx).video;
+    std::lock_guard lock(v.mu);
+    out.mix = v.mix;
+    out.fr = v.fr;
+    out.pictures = v.pictures;
+}
+
+void read_pixels(void* ctx, board_picture& out) {
+    virtual_board& b = board_of(ctx);
+    std::lock_guard lock(b.memdev_mu);
+    const frame_view v = frame_reader_scan(out.fr, memdev_axi_memory(b.memdev));
+    out.width = v.pixels ? v.width : 0;
+    out.height = v.pixels ? v.height : 0;
+    if (!v.pixels) return;
+    out.pixels.resize(v.bytes());
+    memcpy(out.pixels.data(), v.pixels, v.bytes());
+}
+
+board_figures read_figures(void* ctx) {
+    virtual_board& b = board_of(ctx);
+    board_figures f;
+    {
+        std::lock_guard lock(b.audio.mu);
+        f.pairs = b.audio.fifo.played;
+        f.underruns = b.audio.fifo.underruns;
+        f.overruns = b.audio.fifo.overruns;
+        f.chip_errors = b.audio.gave_up;
+        f.dac_hz = b.audio.fifo.rate;
+    }
+    {
+        std::lock_guard lock(b.video.mu);
+        f.pictures = b.video.pictures;
+    }
+    f.board_ns = clock_latest(b.clock);
+    f.paused = clock_paused(b.clock);
+    f.guest_errors = b.guest_errors.load(std::memory_order_relaxed);
+    f.bus_errors = b.bus_errors.load(std::memory_order_relaxed);
+    return f;
+}
+
+int64_t board_time(void* ctx) {
+    return clock_latest(board_of(ctx).clock);
+}
+
+bool paused(void* ctx) {
+    return clock_paused(board_of(ctx).clock);
+}
+
+void set_paused(void* ctx, bool on) {
+    clock_set_paused(board_of(ctx).clock, on);
+}
+
+uint32_t codec_hz(void* ctx) {
+    audio_side& a = board_of(ctx).audio;
+    std::lock_guard lock(a.mu);
+    return codec_dac_rate(a.chip).hz;
+}
+
+void end_run(void* ctx) {
+    virtual_board& b = board_of(ctx);
+    b.window_closed.store(true);
+    sem_post(&b.wake);
+}
+
+void file_failed(void* ctx, const std::string& file, const std::string& reason) {
+    capture_error_log& e = board_of(ctx).capture_errors;
+    std::lock_guard lock(e.mu);
+    e.list.push_back({file, reason});
+}
+
+}  // namespace
+
+board_face board_face_of(virtual_board& b) {
+    board_face f;
+    const board_settings& s = b.settings;
+    f.settings = {.pace = s.pace,
+                  .view = s.view,
+                  .view_width = s.view_width,
+                  .view_height = s.view_height,
+                  .sound = s.sound,
+                  .record = s.record,
+                  .fps = s.fps,
+                  .quiet = s.quiet,
+                  .out = s.out};
+    f.ctx = &b;
+    f.read_registers = read_registers;
+    f.read_pixels = read_pixels;
+    f.read_figures = read_figures;
+    f.board_time = board_time;
+    f.paused = paused;
+    f.set_paused = set_paused;
+    f.codec_hz = codec_hz;
+    f.end_run = end_run;
+    f.file_failed = file_failed;
+    return f;
+}
+
+}  // namespace sim

@@ -1,0 +1,65 @@
+#!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# The virtual board's folders keep to their arrows, and its modules show
+# their entry points only:
+#   - the board module defines no dynamic symbol but its entry points, and
+#     the live module none but its own, importing nothing of sim;
+#   - each of sim's static libraries uses no sim symbol of a library above
+#     it (models < capture < board; models < view < board);
+#   - no file of sim/view includes sim/board, and no file of sim/board
+#     includes anything of sim/view but the face.
+# Usage: module_boundaries.sh SOURCE_DIR BOARD_MODULE LIVE_MODULE|- MODELS CAPTURE VIEW BOARD
+set -u
+if [ $# -ne 7 ]; then
+  echo "usage: $0 SOURCE_DIR BOARD_MODULE LIVE_MODULE|- MODELS.a CAPTURE.a VIEW.a BOARD.a" >&2
+  exit 2
+fi
+src=$1 board_module=$2 live_module=$3
+models=$4 capture=$5 view=$6 board=$7
+failed=0
+fail() { echo "FAIL $*"; failed=1; }
+
+# The dynamic symbols a module defines, one a line.
+exports() { nm -D --defined-only "$1" | awk '{print $NF}' | sort; }
+want=$(printf '%s\n' float_virtual_board_abi float_virtual_board_help float_virtual_board_start)
+got=$(exports "$board_module")
+[ "$got" = "$want" ] || fail "the board module exports more than its entry points:" $'\n'"$got"
+echo "board module: $(wc -l <<<"$got") dynamic symbols defined"
+if [ "$live_module" != - ]; then
+  got=$(exports "$live_module")
+  [ "$got" = float_live_module ] || fail "the live module exports more than its entry point:" $'\n'"$got"
+  imported=$(nm -DC --undefined-only "$live_module" | grep 'sim::')
+  [ -z "$imported" ] || fail "the live module imports sim symbols:"$'\n'"$imported"
+  echo "live module: $(wc -l <<<"$got") dynamic symbols defined, $(grep -c . <<<"$imported") sim symbols imported"
+fi
+
+# The sim symbols (mangled _ZN3sim...) an archive defines, or uses.
+defined() { nm --defined-only "$@" 2>/dev/null | awk '$2 ~ /[TWDBRVu]/ {print $3}' | grep '^_ZN3sim' | sort -u; }
+used() { nm --undefined-only "$1" 2>/dev/null | awk '{print $2}' | grep '^_ZN3sim' | sort -u; }
+# Usage: layer NAME ARCHIVE ARCHIVES-IT-MAY-USE...
+layer() {
+  local name=$1 archive=$2
+  shift 2
+  local beyond
+  beyond=$(comm -23 <(used "$archive") <(defined "$archive" "$@"))
+  [ -z "$beyond" ] || fail "$name uses what no library below it has:"$'\n'"$(c++filt <<<"$beyond")"
+}
+layer sim_models "$models"
+layer sim_capture "$capture" "$models"
+layer sim_view "$view" "$models"
+layer sim_board "$board" "$capture" "$view" "$models"
+
+# The include rule.
+into_board=$(grep -l '#include "sim/board/' "$src"/sim/view/* 2>/dev/null)
+[ -z "$into_board" ] || fail "sim/view includes sim/board:" $into_board
+into_view=$(grep -H '#include "sim/view/' "$src"/sim/board/* | grep -v '"sim/view/board_face.h"')
+[ -z "$into_view" ] || fail "sim/board includes sim/view beyond the face:"$'\n'"$into_view"
+for lower in models capture; do
+  up=$(grep -lE '#include "sim/(board|view)/' "$src"/sim/$lower/* 2>/dev/null)
+  [ -z "$up" ] || fail "sim/$lower includes sim/board or sim/view:" $up
+done
+up=$(grep -l '#include "sim/capture/' "$src"/sim/models/* 2>/dev/null)
+[ -z "$up" ] || fail "sim/models includes sim/capture:" $up
+
+[ $failed = 0 ] && echo "sim keeps to its arrows"
+exit $failed
