@@ -102,10 +102,12 @@ void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
     // that could not be written no more are taken; the contact sheet shows
     // those written.
     snapshot_queue& q = v.snaps;
-    if (!q.on_failure)
+    if (!q.on_failure) {
         q.on_failure = [&b](const std::string& name, int err) {
             capture_failed(b.capture_errors, name, err);
         };
+        q.keep_files = b.settings.snap_keep;
+    }
     snapshot_job job;
     if (!snapshot_take_job(q, job, b.settings.pace == board_pace::fast)) return;
     char name[32];

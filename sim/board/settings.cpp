@@ -120,6 +120,11 @@ std::string apply(std::string_view item, board_settings* s) {
         if (!parse_uint(value, 0, 1000000, &n))
             return bad + " (every N shown pictures, 0 for none)";
         s->snap = uint32_t(n);
+    } else if (key == "snap_keep") {
+        // Fewer than two cannot hold the first and the latest.
+        if (!parse_uint(value, 0, 1000000, &n) || n == 1)
+            return bad + " (at most N snapshot files, 2 or more, 0 for all)";
+        s->snap_keep = uint32_t(n);
     } else if (key == "frames") {
         if (!parse_flag(value, &s->frames)) return bad + " (0 or 1)";
     } else if (key == "trace") {
@@ -170,7 +175,8 @@ std::string apply(std::string_view item, board_settings* s) {
 }  // namespace
 
 std::string_view board_setting_keys() {
-    return "out, pace, bus_ns, stop, snap, frames, trace, fault, depth, fps, strict, quiet, view, "
+    return "out, pace, bus_ns, stop, snap, snap_keep, frames, trace, fault, depth, fps, strict, "
+           "quiet, view, "
            "sound, record";
 }
 

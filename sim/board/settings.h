@@ -6,7 +6,9 @@
 //   pace=fast        board time is virtual and deterministic
 //   bus_ns=N         cost of one register access, ns (default 200)
 //   stop=SECONDS     the run ends at this board time
-//   snap=N           PNG snapshot every N shown pictures (default 25, 0 none)
+//   snap=N           PNG snapshot every N shown pictures (default 250, 0 none)
+//   snap_keep=N      at most N snapshot files kept: an even spread over the
+//                    run plus the latest (default 500, 0 keeps all)
 //   frames=1         every shown picture appended to shown.bgr0
 //   trace=1          every register access in trace.csv
 //   depth=N          sample FIFO depth in pairs (default 256)
@@ -37,7 +39,8 @@ struct board_settings {
     board_pace pace = board_pace::realtime;
     uint32_t bus_ns = 200;      // cost of one lightweight-bridge access
     double stop_s = 0;          // 0: no stop
-    uint32_t snap = 25;         // snapshot every N shown pictures, 0 none
+    uint32_t snap = 250;        // snapshot every N shown pictures, 0 none
+    uint32_t snap_keep = 500;   // snapshot files kept at most, 0 all
     bool frames = false;        // append every shown picture to shown.bgr0
     bool trace = false;         // every register access to trace.csv
     uint32_t fifo_depth = 256;  // sample pairs

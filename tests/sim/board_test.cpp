@@ -4,9 +4,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -203,6 +205,33 @@ TEST(Board, FrameSelectRecordsTheCrcOfTheShownBufferAndItsPixels) {
     EXPECT_EQ(summary["pictures_shown"], 1);
     EXPECT_EQ(summary["snapshots"], 1);
     EXPECT_FALSE(rig.file("snap/000001.png").empty());
+    EXPECT_EQ(rig.file("contact.png").substr(1, 3), "PNG");
+}
+
+// A long run's snapshot files stay within snap_keep: the first, an even
+// spread, and the latest; the sheet and the summary count every one.
+TEST(Board, SnapshotFilesAreThinnedToTheirBound) {
+    board_rig rig("snap=1,snap_keep=3");
+    volatile uint32_t* fr = rig.block(VIP_FRAME_READER0_PHYS);
+    volatile uint32_t* mix = rig.block(VIP_MIX_PHYS);
+    reg_write(mix, MIX_LAYER2_ENABLE, 1);
+    reg_write(mix, MIX_CONTROL, MIX_GO);
+    reg_write(fr, FR_FRAME0 + FR_WIDTH, 64);
+    reg_write(fr, FR_FRAME0 + FR_HEIGHT, 48);
+    reg_write(fr, FR_CONTROL, FR_GO);
+    reg_write(fr, FR_ACTIVE_FRAME, 0);  // the start frame
+    for (int k = 0; k < 21; ++k) reg_write(fr, FR_ACTIVE_FRAME, 0);
+    rig.finish();
+
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(rig.dir + "/snap"))
+        files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    // 21 snapshots: 0-based 0, 16 kept by the spread (stride 16), and the
+    // latest, #21.
+    EXPECT_EQ(files, (std::vector<std::string>{"000001.png", "000017.png", "000021.png"}));
+    const json_object summary = read_summary(rig.dir);
+    EXPECT_EQ(summary["snapshots"], 21);
     EXPECT_EQ(rig.file("contact.png").substr(1, 3), "PNG");
 }
 

@@ -37,7 +37,8 @@ TEST(BoardChoice, DefaultSettings) {
     EXPECT_EQ(s.pace, board_pace::realtime);
     EXPECT_EQ(s.bus_ns, 200u);
     EXPECT_EQ(s.stop_s, 0);
-    EXPECT_EQ(s.snap, 25u);
+    EXPECT_EQ(s.snap, 250u);
+    EXPECT_EQ(s.snap_keep, 500u);
     EXPECT_FALSE(s.frames);
     EXPECT_FALSE(s.trace);
     EXPECT_EQ(s.fifo_depth, 256u);
@@ -51,12 +52,15 @@ TEST(BoardChoice, DefaultSettings) {
 TEST(BoardChoice, EverySettingIsTaken) {
     const board_settings s = parsed(
         "virtual,out=/tmp/"
-        "x,pace=fast,bus_ns=0,stop=2.5,snap=0,frames=1,trace=1,depth=16,fps=50,strict=1,quiet=1");
+        "x,pace=fast,bus_ns=0,stop=2.5,snap=0,snap_keep=7,frames=1,trace=1,depth=16,fps=50,strict="
+        "1,"
+        "quiet=1");
     EXPECT_EQ(s.out, "/tmp/x");
     EXPECT_EQ(s.pace, board_pace::fast);
     EXPECT_EQ(s.bus_ns, 0u);
     EXPECT_DOUBLE_EQ(s.stop_s, 2.5);
     EXPECT_EQ(s.snap, 0u);
+    EXPECT_EQ(s.snap_keep, 7u);
     EXPECT_TRUE(s.frames);
     EXPECT_TRUE(s.trace);
     EXPECT_EQ(s.fifo_depth, 16u);
@@ -96,6 +100,8 @@ TEST(BoardChoice, BadValuesAreRefusedWithTheReason) {
         {"virtual,stop=abc", "for stop"},
         {"virtual,bus_ns=1x", "for bus_ns"},
         {"virtual,snap=-2", "for snap"},
+        {"virtual,snap_keep=1", "bad value '1' for snap_keep"},
+        {"virtual,snap_keep=x", "for snap_keep"},
         {"virtual,frames=yes", "for frames"},
         {"virtual,depth=0", "for depth"},
         {"virtual,fps=0", "for fps"},

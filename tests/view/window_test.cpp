@@ -27,12 +27,14 @@ TEST(LiveWindow, ShowsTheMixerOutputAndEndsOnEscape) {
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start: " << read_file(x.log);
     const scratch folder("window");
     const std::string& out = folder.dir;
-    // A snapshot of every picture, so that whichever one the window shows
-    // when the board is paused has its own.
+    // A snapshot of every picture, all kept, so that whichever one the
+    // window shows when the board is paused has its own.
     background run(
         {FLOATSHOW_PATH},
         {"DISPLAY=" + x.display,
-         "FLOAT_BOARD=virtual,pace=fast,quiet=1,view=window,sound=0,snap=1,stop=60,out=" + out},
+         "FLOAT_BOARD=virtual,pace=fast,quiet=1,view=window,sound=0,snap=1,snap_keep=0,stop=60,"
+         "out=" +
+             out},
         demo_media_dir(), out);
     const std::string w = find_window(x.display, run.pid);
     ASSERT_FALSE(w.empty()) << x.display << ": " << read_file(run.err_path);
