@@ -91,25 +91,49 @@ F* entry(void* h, const char* name) {
 
 }  // namespace
 
+board_request board_request_of(const char* value, bool arm_build) {
+    board_request r;
+    if (value == nullptr) {
+        r.kind = arm_build ? board_kind::hw : board_kind::virt;
+        return r;
+    }
+    const std::string_view v(value);
+    constexpr std::string_view kVirtual = "virtual";
+    if (v == "help") {
+        r.kind = board_kind::help;
+    } else if (v == "hw") {
+        if (arm_build)
+            r.kind = board_kind::hw;
+        else
+            r.error =
+                "FLOAT_BOARD=hw: this build is not for the board; it would map this computer's "
+                "physical memory (use FLOAT_BOARD=virtual)";
+    } else if (v == kVirtual) {
+        r.kind = board_kind::virt;
+    } else if (v.starts_with(kVirtual) && v[kVirtual.size()] == ',') {
+        r.kind = board_kind::virt;
+        r.settings = value + kVirtual.size() + 1;
+    } else {
+        r.error = "FLOAT_BOARD=" + std::string(v) + ": expected hw or virtual[,key=value...]";
+    }
+    return r;
+}
+
 void board_select() {
     static bool selected = false;
     if (selected) return;
     selected = true;
 
-    const char* value = getenv("FLOAT_BOARD");
-    if (value == nullptr) {
-        if (kArmBuild) return;
-    } else {
-        const std::string_view v(value);
-        if (v == "help") print_help();
-        if (v == "hw") {
-            if (kArmBuild) return;
-            refuse(
-                "FLOAT_BOARD=hw: this build is not for the board; it would map this computer's "
-                "physical memory (use FLOAT_BOARD=virtual)");
-        }
-        if (v != "virtual" && !v.starts_with("virtual,"))
-            refuse("FLOAT_BOARD=" + std::string(v) + ": expected hw or virtual[,key=value...]");
+    const board_request r = board_request_of(getenv("FLOAT_BOARD"), kArmBuild);
+    switch (r.kind) {
+        case board_kind::hw:
+            return;
+        case board_kind::help:
+            print_help();
+        case board_kind::invalid:
+            refuse(r.error);
+        case board_kind::virt:
+            break;
     }
 
     std::string why;
@@ -117,5 +141,5 @@ void board_select() {
     if (!h) refuse(why);
     auto* start = entry<decltype(float_virtual_board_start)>(h, kBoardModuleStartSymbol);
     if (!start) refuse("virtual board: the module has no entry point");
-    if (const int rc = start(value, kArmBuild); rc != 0) exit(rc);
+    if (const int rc = start(r.settings); rc != 0) exit(rc);
 }

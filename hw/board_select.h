@@ -12,4 +12,21 @@
 // ../lib/<multiarch>/float/virtual-board.so (so the build tree, laid out the
 // same way, needs no setting); FLOAT_VIRTUAL_BOARD=PATH names another.
 
+#include <string>
+
 void board_select();
+
+// What FLOAT_BOARD asks for.
+enum class board_kind { hw, virt, help, invalid };
+
+struct board_request {
+    board_kind kind = board_kind::invalid;
+    // virt: what follows "virtual," in the value, which the module parses;
+    // null when nothing does.
+    const char* settings = nullptr;
+    std::string error;  // invalid: why
+};
+
+// `value` is FLOAT_BOARD, or null when it is unset; `arm_build` picks the
+// default and whether hw may be chosen.
+board_request board_request_of(const char* value, bool arm_build);

@@ -31,16 +31,15 @@ extern "C" {
 
 const int float_virtual_board_abi = kBoardModuleAbi;
 
-int float_virtual_board_start(const char* value, int arm_build) {
+int float_virtual_board_start(const char* settings) {
     using namespace sim;
     static bool started = false;
     if (started) return 0;
     started = true;
 
-    const board_choice choice = parse_board_choice(value, arm_build != 0);
-    if (choice.kind != board_kind::virt) {
-        fprintf(stderr, "%s\n",
-                choice.error.empty() ? "FLOAT_BOARD: not the virtual board" : choice.error.c_str());
+    const parsed_settings choice = parse_board_settings(settings);
+    if (!choice.error.empty()) {
+        fprintf(stderr, "%s\n", choice.error.c_str());
         return 1;
     }
     std::string error;

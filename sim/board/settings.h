@@ -1,33 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Settings of the virtual board, taken from FLOAT_BOARD=virtual,key=value,...
-//   out=DIR          capture folder (default board-out, made if missing)
-//   pace=realtime    board time is wall time (default)
-//   pace=fast        board time is virtual and deterministic
-//   bus_ns=N         cost of one register access, ns (default 200)
-//   stop=SECONDS     the run ends at this board time
-//   snap=N           PNG snapshot every N shown pictures (default 250, 0 none)
-//   snap_keep=N      at most N snapshot files kept: an even spread over the
-//                    run plus the latest (default 500, 0 keeps all)
-//   frames=1         every shown picture appended to shown.bgr0
-//   trace=1          every register access in trace.csv
-//   depth=N          sample FIFO depth in pairs (default 256)
-//   fps=N            the board's picture rate, frame selects a second (default 25)
-//   strict=1         the first bus or guest error ends the run, status 1
-//   quiet=1          no start and end lines on standard error
-//   fault=A+B...     open, mmap, axi-mmap, munmap, thread, i2c-nack,
-//                    i2c-nack@N, i2c-nack-once@N, i2c-busy, fifo-full
-//   view=window[:WxH] the mixer output live in a window (default 960x540)
-//   view=none        no window
-//   sound=1|0        the DAC stream on the host's sound device, or not
-//                    (view and sound default to on in pace=realtime when a
-//                    display or a sound device is there, off in pace=fast)
-//   record=FILE      the mixer output and the DAC sound as a video file:
-//                    .mkv FFV1 + FLAC (lossless), .mp4 H.264 + AAC
+// Each key is a row of the table in settings_table.cpp, which says what it
+// takes and what FLOAT_BOARD=help says of it.
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "sim/models/faults.h"
 #include "sim/view/board_face.h"
@@ -54,20 +32,14 @@ struct board_settings {
     std::string record;  // empty: no recording
 };
 
-// What FLOAT_BOARD asks for.
-enum class board_kind { hw, virt, invalid };
-
-struct board_choice {
-    board_kind kind = board_kind::invalid;
+struct parsed_settings {
     board_settings settings;
-    std::string error;  // why the value is invalid
+    std::string error;  // empty, or the message that refuses FLOAT_BOARD
 };
 
-// `value` is FLOAT_BOARD, or null when it is unset; `arm_build` picks the
-// default.
-board_choice parse_board_choice(const char* value, bool arm_build);
-
-// The accepted keys, for messages and documentation.
-std::string_view board_setting_keys();
+// `list` is what follows "virtual," in FLOAT_BOARD, key=value items separated
+// by commas; null when FLOAT_BOARD names no settings. Hardware and the
+// choice of board are hw/board_select.cpp's.
+parsed_settings parse_board_settings(const char* list);
 
 }  // namespace sim

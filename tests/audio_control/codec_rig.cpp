@@ -19,9 +19,9 @@ constexpr int64_t kBusNs = 200;  // one lightweight-bridge access, as on the boa
 codec_rig::codec_rig(const std::string& fault) {
     sim::board_faults f;
     if (!fault.empty()) {
-        const std::string value = "virtual,fault=" + fault;
-        const sim::board_choice c = sim::parse_board_choice(value.c_str(), false);
-        EXPECT_EQ(c.kind, sim::board_kind::virt) << fault << ": " << c.error;
+        const std::string list = "fault=" + fault;
+        const sim::parsed_settings c = sim::parse_board_settings(list.c_str());
+        EXPECT_EQ(c.error, "") << fault;
         f = c.settings.fault;
     }
     sim::codec_reset(chip);

@@ -27,8 +27,8 @@ const std::string& board_folder() {
 }  // namespace
 
 fuzz_board::fuzz_board() {
-    const std::string value = "virtual,pace=fast,quiet=1,snap=0,out=" + board_folder();
-    const sim::board_choice c = sim::parse_board_choice(value.c_str(), false);
+    const std::string list = "pace=fast,quiet=1,snap=0,out=" + board_folder();
+    const sim::parsed_settings c = sim::parse_board_settings(list.c_str());
     std::string error;
     b = sim::board_create(c.settings, &error);
     if (!b) {

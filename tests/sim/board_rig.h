@@ -29,10 +29,10 @@ struct board_rig {
 
     explicit board_rig(const std::string& extra = "", bool map = true) {
         dir = make_temp_dir("sim");
-        const std::string value =
-            "virtual,pace=fast,quiet=1,out=" + dir + (extra.empty() ? "" : "," + extra);
-        const sim::board_choice c = sim::parse_board_choice(value.c_str(), false);
-        EXPECT_EQ(c.kind, sim::board_kind::virt) << c.error;
+        const std::string list =
+            "pace=fast,quiet=1,out=" + dir + (extra.empty() ? "" : "," + extra);
+        const sim::parsed_settings c = sim::parse_board_settings(list.c_str());
+        EXPECT_EQ(c.error, "");
         std::string error;
         b = sim::board_create(c.settings, &error);
         EXPECT_NE(b, nullptr) << error;

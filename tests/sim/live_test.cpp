@@ -22,29 +22,27 @@ TEST(LiveSettings, ViewSoundAndRecordAreTaken) {
         const char* record;
     };
     const row rows[] = {
-        {"virtual", live_choice::automatic, live_choice::automatic, 960, 540, ""},
-        {"virtual,view=window", live_choice::on, live_choice::automatic, 960, 540, ""},
-        {"virtual,view=window:1920x1080,sound=0", live_choice::on, live_choice::off, 1920, 1080,
-         ""},
-        {"virtual,view=none,sound=1,record=a/b.mp4", live_choice::off, live_choice::on, 960, 540,
+        {nullptr, live_choice::automatic, live_choice::automatic, 960, 540, ""},
+        {"view=window", live_choice::on, live_choice::automatic, 960, 540, ""},
+        {"view=window:1920x1080,sound=0", live_choice::on, live_choice::off, 1920, 1080, ""},
+        {"view=none,sound=1,record=a/b.mp4", live_choice::off, live_choice::on, 960, 540,
          "a/b.mp4"},
-        {"virtual,record=x.mkv", live_choice::automatic, live_choice::automatic, 960, 540, "x.mkv"},
+        {"record=x.mkv", live_choice::automatic, live_choice::automatic, 960, 540, "x.mkv"},
     };
     for (const row& r : rows) {
-        const board_choice c = parse_board_choice(r.value, false);
-        ASSERT_EQ(c.kind, board_kind::virt) << r.value << ": " << c.error;
-        EXPECT_EQ(c.settings.view, r.view) << r.value;
-        EXPECT_EQ(c.settings.sound, r.sound) << r.value;
-        EXPECT_EQ(c.settings.view_width, r.width) << r.value;
-        EXPECT_EQ(c.settings.view_height, r.height) << r.value;
-        EXPECT_EQ(c.settings.record, r.record) << r.value;
+        const std::string shown = r.value ? r.value : "(none)";
+        const parsed_settings c = parse_board_settings(r.value);
+        ASSERT_EQ(c.error, "") << shown;
+        EXPECT_EQ(c.settings.view, r.view) << shown;
+        EXPECT_EQ(c.settings.sound, r.sound) << shown;
+        EXPECT_EQ(c.settings.view_width, r.width) << shown;
+        EXPECT_EQ(c.settings.view_height, r.height) << shown;
+        EXPECT_EQ(c.settings.record, r.record) << shown;
     }
     for (const char* bad :
-         {"virtual,view=yes", "virtual,view=window:0x0", "virtual,view=window:640",
-          "virtual,sound=2", "virtual,record=x.avi", "virtual,record="}) {
-        const board_choice c = parse_board_choice(bad, false);
-        EXPECT_EQ(c.kind, board_kind::invalid) << bad;
-        EXPECT_NE(c.error.find("bad value"), std::string::npos) << c.error;
+         {"view=yes", "view=window:0x0", "view=window:640", "sound=2", "record=x.avi", "record="}) {
+        const parsed_settings c = parse_board_settings(bad);
+        EXPECT_NE(c.error.find("bad value"), std::string::npos) << bad << ": " << c.error;
     }
 }
 
@@ -94,9 +92,9 @@ TEST(LivePause, APausedThreadWaitsAtItsNextAccess) {
 TEST(LiveSettings, ABuildWithoutTheLiveViewRefusesIt) {
     const std::string out = make_temp_dir("nolive");
     for (const char* ask : {"view=window", "sound=1", "record=x.mkv"}) {
-        const std::string value = "virtual,pace=fast,quiet=1,out=" + out + "," + ask;
-        const board_choice c = parse_board_choice(value.c_str(), false);
-        ASSERT_EQ(c.kind, board_kind::virt) << c.error;
+        const std::string list = "pace=fast,quiet=1,out=" + out + "," + ask;
+        const parsed_settings c = parse_board_settings(list.c_str());
+        ASSERT_EQ(c.error, "");
         std::string error;
         virtual_board* b = board_create(c.settings, &error);
         EXPECT_EQ(b, nullptr) << ask;

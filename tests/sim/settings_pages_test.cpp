@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// float-virtual-board(7) and README held to the table of settings and
+// faults: the same items in the same order, and the defaults the help
+// names said there too.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "sim/board/settings_table.h"
+#include "tests/support/process.h"
+
+using namespace sim;
+
+namespace {
+
+// An item of a page and the text that explains it, without the markup.
+struct page_item {
+    std::string item;
+    std::string text;
+};
+
+const std::string kManPage = FLOAT_SOURCE_DIR "/man/float-virtual-board.7.scd";
+const std::string kReadme = FLOAT_SOURCE_DIR "/README.md";
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// scdoc's bold and underline marks and markdown's code quotes go; an
+// underscore inside a word (bus_ns) is the word's own.
+std::string plain(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        const bool inside = i > 0 && i + 1 < s.size() && std::isalnum((unsigned char)s[i - 1]) &&
+                            std::isalnum((unsigned char)s[i + 1]);
+        if (c == '*' || c == '`' || (c == '_' && !inside)) continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The entries of a man page section (# NAME up to the next heading): an
+// entry's item is on a line of its own after "|[ " or "|  ", its text on
+// the lines after it.
+std::vector<page_item> man_section(const std::string& heading) {
+    std::vector<page_item> items;
+    bool in = false;
+    for (const std::string& line : lines_of(read_file(kManPage))) {
+        if (line.starts_with("# ")) {
+            in = line == "# " + heading;
+            continue;
+        }
+        if (!in) continue;
+        if (line.starts_with("|[ ") || line.starts_with("|  ")) {
+            items.push_back({plain(line.substr(3)), ""});
+        } else if (!items.empty() && (line.starts_with(":< ") || line.starts_with(":  ") ||
+                                      line.starts_with("   "))) {
+            items.back().text += plain(line.substr(3)) + " ";
+        }
+    }
+    return items;
+}
+
+// The rows of README's settings table: the first column holds one item or
+// several joined by " or ".
+std::vector<page_item> readme_settings() {
+    std::vector<page_item> items;
+    bool in = false;
+    for (const std::string& line : lines_of(read_file(kReadme))) {
+        if (line == "| setting | meaning |") {
+            in = true;
+            continue;
+        }
+        if (!in || line.starts_with("|---")) continue;
+        if (!line.starts_with("| ")) break;
+        const size_t bar = line.find(" | ", 2);
+        const std::string first = line.substr(2, bar - 2);
+        const std::string text = plain(line.substr(bar + 3));
+        for (size_t at = 0; at <= first.size();) {
+            const size_t end = std::min(first.find(" or ", at), first.size());
+            items.push_back({plain(first.substr(at, end - at)), text});
+            at = end + 4;
+        }
+    }
+    return items;
+}
+
+// The quoted names of README's paragraph that begins "Faults:".
+std::vector<std::string> readme_faults() {
+    const std::string text = read_file(kReadme);
+    const size_t from = text.find("\nFaults: ");
+    if (from == std::string::npos) return {};
+    const std::string para = text.substr(from, text.find("\n\n", from) - from);
+    std::vector<std::string> names;
+    const std::regex quoted("`([^`]+)`");
+    for (std::sregex_iterator m(para.begin(), para.end(), quoted), end; m != end; ++m)
+        names.push_back((*m)[1]);
+    return names;
+}
+
+std::vector<help_line> setting_lines() {
+    std::vector<help_line> lines;
+    for (const board_setting& row : board_setting_table())
+        for (const help_line& l : row.help)
+            if (!l.item.empty()) lines.push_back(l);
+    return lines;
+}
+
+std::vector<std::string> items_of(const std::vector<page_item>& page) {
+    std::vector<std::string> items;
+    for (const page_item& p : page) items.push_back(p.item);
+    return items;
+}
+
+// "(default X" in a help line: X is what the pages must give as the default.
+std::string default_of(std::string_view meaning) {
+    const std::string m(meaning);
+    std::smatch found;
+    if (!std::regex_search(m, found, std::regex(R"(\(default ([^,); ]+))"))) return "";
+    return found[1];
+}
+
+void expect_same_items_and_defaults(const std::vector<page_item>& page, const std::string& name) {
+    std::vector<std::string> want;
+    for (const help_line& l : setting_lines()) want.emplace_back(l.item);
+    ASSERT_EQ(items_of(page), want) << name << " lists other settings than FLOAT_BOARD=help";
+    const std::vector<help_line> lines = setting_lines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string d = default_of(lines[i].meaning);
+        if (d.empty()) continue;
+        EXPECT_NE(page[i].text.find("default " + d), std::string::npos)
+            << name << ": " << page[i].item << " does not say its default " << d << ": "
+            << page[i].text;
+    }
+}
+
+}  // namespace
+
+TEST(SettingsPages, TheManPageListsEverySettingInTheTablesOrder) {
+    expect_same_items_and_defaults(man_section("SETTINGS"), "float-virtual-board(7)");
+}
+
+TEST(SettingsPages, READMEsTableListsEverySettingInTheTablesOrder) {
+    expect_same_items_and_defaults(readme_settings(), "README");
+}
+
+TEST(SettingsPages, BothPagesListEveryFaultInTheTablesOrder) {
+    std::vector<std::string> want;
+    for (const board_fault& row : board_fault_table()) want.emplace_back(row.help.item);
+    EXPECT_EQ(items_of(man_section("FAULTS")), want);
+    EXPECT_EQ(readme_faults(), want);
+}
+
+TEST(SettingsPages, TheReadersFindWhatIsThere) {
+    // The readers themselves, on a setting the pages say in their own words.
+    const std::vector<page_item> man = man_section("SETTINGS");
+    ASSERT_FALSE(man.empty());
+    EXPECT_EQ(man[0].item, "out=DIR");
+    EXPECT_NE(man[0].text.find("default board-out"), std::string::npos) << man[0].text;
+    const std::vector<page_item> readme = readme_settings();
+    ASSERT_GE(readme.size(), 3u);
+    EXPECT_EQ(readme[1].item, "pace=realtime");
+    EXPECT_EQ(readme[2].item, "pace=fast");
+    EXPECT_EQ(readme[1].text, readme[2].text);
+    EXPECT_EQ(plain("*bus_ns=*_N_ `x`"), "bus_ns=N x");
+    EXPECT_EQ(default_of("sample FIFO depth in pairs (default 256)"), "256");
+    EXPECT_EQ(default_of("capture folder (default board-out, made if missing)"), "board-out");
+    EXPECT_EQ(default_of("board time is wall time (the default)"), "");
+}
