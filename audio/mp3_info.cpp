@@ -11,7 +11,7 @@
 #include "audio/mp3_tables.h"
 #include "audio/mp3f.h"
 #include "audio/rate_choice.h"
-#include "hw/file_handle.h"
+#include "common/file_handle.h"
 #include "hw/pause.h"
 
 mp3finfo finfo;

@@ -13,7 +13,7 @@
 #include "audio/fifo_wait.h"
 #include "audio/mp3f.h"
 #include "audio/resample.h"
-#include "hw/file_handle.h"
+#include "common/file_handle.h"
 
 namespace {
 

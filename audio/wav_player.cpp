@@ -16,7 +16,7 @@
 #include "audio/rate_choice.h"
 #include "audio/resample.h"
 #include "audio/wavf.h"
-#include "hw/file_handle.h"
+#include "common/file_handle.h"
 #include "hw/pause.h"
 
 int32_t audio_buffer[1];

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "hw/file_handle.h"
+#include "common/file_handle.h"
 
 namespace sim {
 

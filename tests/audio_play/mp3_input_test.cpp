@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/mp3f.h"
-#include "hw/file_handle.h"
+#include "common/file_handle.h"
 #include "tests/audio_play/play_rig.h"
 
 namespace {
