@@ -14,6 +14,7 @@
 #include "audio/mp3f.h"
 #include "audio/wavf.h"
 #include "hw/clock.h"
+#include "hw/memory_map.h"
 #include "hw/pause.h"
 
 namespace {
@@ -79,8 +80,8 @@ bool start_up(main_state* s, const char* default_audio, int argc, char** argv, i
     memset(&s->thread_data0, 0, sizeof s->thread_data0);
     strcpy(s->thread_data0.szMpegFile, s->szMpegFile);
     s->thread_data0.ID = 0;
-    s->thread_data0.frame0 = h2p_memory_addr;
-    s->thread_data0.frame1 = h2p_memory_addr + 0x800000 / 4;
+    s->thread_data0.frame0 = h2p_memory_addr + FRAME0_OFFSET / 4;
+    s->thread_data0.frame1 = h2p_memory_addr + FRAME1_OFFSET / 4;
 
     s->ret0 = pthread_create(&s->id0, nullptr, mpg_decode_thread, &s->thread_data0);
     if (s->ret0 != 0) {

@@ -5,6 +5,7 @@
 
 #include "app/main.h"
 #include "hw/frame_reader_regs.h"
+#include "hw/memory_map.h"
 #include "hw/mixer_regs.h"
 #include "hw/reg.h"
 
@@ -27,14 +28,14 @@ void VIP_FR_Config(int Width, int Height) {
     reg_write(h2p_vip_frame_reader0_addr, FR_CONTROL, FR_STOP);
     printf("Width=%d\r\n", Width);
 
-    reg_write(h2p_vip_frame_reader0_addr, FR_FRAME0 + FR_BASE, 0);
+    reg_write(h2p_vip_frame_reader0_addr, FR_FRAME0 + FR_BASE, FRAME0_OFFSET);
     reg_write(h2p_vip_frame_reader0_addr, FR_FRAME0 + FR_WORDS, word);
     reg_write(h2p_vip_frame_reader0_addr, FR_FRAME0 + FR_CYCLES, cycle);
     reg_write(h2p_vip_frame_reader0_addr, FR_FRAME0 + FR_WIDTH, uint32_t(Width));
     reg_write(h2p_vip_frame_reader0_addr, FR_FRAME0 + FR_HEIGHT, uint32_t(Height));
     reg_write(h2p_vip_frame_reader0_addr, FR_FRAME0 + FR_INTERLACE, interlace);
 
-    reg_write(h2p_vip_frame_reader0_addr, FR_FRAME1 + FR_BASE, 0x800000);
+    reg_write(h2p_vip_frame_reader0_addr, FR_FRAME1 + FR_BASE, FRAME1_OFFSET);
     reg_write(h2p_vip_frame_reader0_addr, FR_FRAME1 + FR_WORDS, word);
     reg_write(h2p_vip_frame_reader0_addr, FR_FRAME1 + FR_CYCLES, cycle);
     reg_write(h2p_vip_frame_reader0_addr, FR_FRAME1 + FR_WIDTH, uint32_t(Width));
