@@ -159,9 +159,7 @@ int AUDIO_DacEnableSoftMute(int bEnable) {
 
 // Codes outside the table fall back to the value of code 0.
 int AUDIO_SetSampleRate(int SampleRate) {
-    unsigned data = CODEC_RATES[RATE_ADC48K_DAC48K].sampling;
-    if (SampleRate >= RATE_ADC48K_DAC48K && SampleRate <= RATE_ADC44K1_DAC44K1)
-        data = CODEC_RATES[static_cast<size_t>(SampleRate)].sampling;
+    const unsigned data = codec_rate_of(SampleRate).sampling;
     int bSuccess = oc_i2c_audio_wr_reg(CODEC_SAMPLING, data);
     fifo_wait_rate(bSuccess ? SampleRate : -1);
     puts("[AUDIO] AUDIO_SetSampleRate...\r");

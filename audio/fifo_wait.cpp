@@ -3,20 +3,20 @@
 
 #include "audio/fifo_wait.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
 #include "hw/clock.h"
+#include "hw/codec_regs.h"
 
 namespace {
 
-// DAC rate in Hz by sampling-rate code (RATE_ADC48K_DAC48K ...).
-constexpr int kDacHz[] = {48000, 8000, 48000, 8000, 32000, 96000, 44100};
 // The slowest rate the codec has: the longest period, so a rate that is not
 // known never makes the wait shorter than the DAC needs.
-constexpr int kSlowestHz = 8000;
+constexpr uint32_t kSlowestHz = std::ranges::min(CODEC_RATES, {}, &codec_rate::dac_hz).dac_hz;
 
-int64_t bound_for(int hz) {
+int64_t bound_for(uint32_t hz) {
     return int64_t(kFifoStuckPeriods) * 1000000000 / hz;
 }
 
@@ -25,13 +25,7 @@ int64_t bound_ns = bound_for(kSlowestHz);
 }  // namespace
 
 void fifo_wait_rate(int SampleRate) {
-    int hz = kSlowestHz;
-    if (SampleRate >= 0) {
-        // Codes outside the table select code 0's value in the codec.
-        const bool known = SampleRate <= RATE_ADC44K1_DAC44K1;
-        hz = kDacHz[known ? SampleRate : RATE_ADC48K_DAC48K];
-    }
-    bound_ns = bound_for(hz);
+    bound_ns = bound_for(SampleRate >= 0 ? codec_rate_of(SampleRate).dac_hz : kSlowestHz);
 }
 
 long long fifo_wait_bound_ns() {

@@ -6,6 +6,7 @@
 // low byte.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Bus addressing.
@@ -87,3 +88,10 @@ inline constexpr std::array<codec_rate, 7> CODEC_RATES{{
     {0x1E, 96000, 96000},
     {0x22, 44100, 44100},
 }};
+
+// The row of a sample-rate code. The driver writes code 0's value for a code
+// outside the table, so that is the row such a code plays at.
+inline constexpr const codec_rate& codec_rate_of(int SampleRate) {
+    const bool known = SampleRate >= 0 && size_t(SampleRate) < CODEC_RATES.size();
+    return CODEC_RATES[known ? size_t(SampleRate) : size_t(RATE_ADC48K_DAC48K)];
+}

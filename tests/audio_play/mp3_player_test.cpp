@@ -222,7 +222,7 @@ TEST(Mp3Player, ASilentChipIsReportedPerSampleAndPlaybackGoesOn) {
 }
 
 TEST(Mp3Player, WaitsAtLeast1024PollsAndFourSamplePeriodsBeforeReporting) {
-    // The rig's clock moves 200 ns a poll: at 44.1 kHz the poll count
+    // The rig's clock moves 200 ns a poll: at 44.1 and 48 kHz the poll count
     // decides; at 8 kHz four periods (500000 ns) after the first poll take
     // 2502 polls.
     struct wait_case {
@@ -235,7 +235,11 @@ TEST(Mp3Player, WaitsAtLeast1024PollsAndFourSamplePeriodsBeforeReporting) {
                                wait_case{RATE_ADC44K1_DAC44K1, 1024, 1025, false},
                                wait_case{RATE_ADC44K1_DAC44K1, 1025, 1025, true},
                                wait_case{RATE_ADC8K_DAC8K, 2501, 2502, false},
-                               wait_case{RATE_ADC8K_DAC8K, 2502, 2502, true}}) {
+                               wait_case{RATE_ADC8K_DAC8K, 2502, 2502, true},
+                               // A code outside the table plays at code 0's 48 kHz; a
+                               // rate not known waits as long as the slowest, 8 kHz.
+                               wait_case{7, 1025, 1025, true}, wait_case{-1, 2501, 2502, false},
+                               wait_case{-1, 2502, 2502, true}}) {
         SCOPED_TRACE(testing::Message() << c.rate_code << ": " << c.full_polls);
         play_rig rig;
         fifo_wait_rate(c.rate_code);
