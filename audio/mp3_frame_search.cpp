@@ -48,10 +48,10 @@ uint32_t mp3_frame_length(const unsigned char* p) {
     const fields f = fields_of(p);
     if (f.version == 1 || f.layer == 0 || f.bitrate == 0 || f.bitrate == 15 || f.freq == 3)
         return 0;
+    const mp3_header_rates rates = mp3_rates_of(f.version, f.layer, f.bitrate, f.freq);
     const bool mpeg1 = f.version == 3;
-    const int column = f.layer == 3 ? 0 : f.layer == 2 ? 1 : 2;
-    const uint32_t bps = uint32_t(bitrate[mpeg1 ? 0 : 1][column][f.bitrate]) * 1000;
-    const auto hz = uint32_t(true_samp_freq[mpeg1 ? 0 : f.version == 2 ? 1 : 2][f.freq]);
+    const uint32_t bps = uint32_t(rates.brate) * 1000;
+    const auto hz = uint32_t(rates.truefreq);
     if (f.layer == 3) return (12 * bps / hz + f.padding) * 4;
     const uint32_t slots = (f.layer == 1 && !mpeg1) ? 72 : 144;
     return slots * bps / hz + f.padding;
@@ -80,7 +80,7 @@ uint32_t mp3_free_frame_length(const unsigned char* p, size_t n, bool ends_file)
 int32_t mp3_free_kbps(const unsigned char* p, uint32_t length) {
     const fields f = fields_of(p);
     const bool mpeg1 = f.version == 3;
-    const auto hz = uint32_t(true_samp_freq[mpeg1 ? 0 : f.version == 2 ? 1 : 2][f.freq]);
+    const auto hz = uint32_t(mp3_rates_of(f.version, f.layer, f.bitrate, f.freq).truefreq);
     if (hz == 0 || length == 0) return 0;
     if (f.layer == 3) return static_cast<int32_t>(hz * (length - 4 * f.padding + 4) / 48 / 4000);
     const uint32_t slots = (f.layer == 1 && !mpeg1) ? 72 : 144;

@@ -92,16 +92,12 @@ namespace {
 // both sampling frequencies (as printed and true) into the record.
 void describe(pmp3finfo pf) {
     const auto& h = pf->firstfh->bitpack;
-    const int bitratei1 = (h.version & 1) ? 0 : 1;
-    const int bitratei2 = (h.layer == 0 || h.layer == 3) ? 0 : h.layer == 1 ? 2 : 1;
-    const int samp_freqi1 = (h.version & 1) ? 0 : h.version == 2 ? 1 : 2;
+    const mp3_header_rates rates = mp3_rates_of(h.version, h.layer, h.bitrate, h.samp_freq);
 
-    const int sampfreq = samp_freq[samp_freqi1][h.samp_freq];
-    const int truefreq = true_samp_freq[samp_freqi1][h.samp_freq];
+    const int sampfreq = rates.sampfreq;
+    const int truefreq = rates.truefreq;
     // Free format: the rate the first frame's length gives, where known.
-    const int brate = h.bitrate == 0 && pf->freekbps > 0
-                          ? pf->freekbps
-                          : bitrate_kbps(bitratei1, bitratei2, h.bitrate);
+    const int brate = h.bitrate == 0 && pf->freekbps > 0 ? pf->freekbps : rates.brate;
     const int channel = h.channelmode == 3 ? 1 : 2;
     pf->prechannel = channel;
     pf->presampfreq = sampfreq;

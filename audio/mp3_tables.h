@@ -51,6 +51,24 @@ inline constexpr std::array<std::array<std::array<int32_t, 15>, 3>, 2> bitrate{{
 // free format, no known rate.
 inline constexpr int32_t kForbiddenBitrate = 0;
 
-constexpr int32_t bitrate_kbps(int row, int column, unsigned index) {
-    return index < bitrate[0][0].size() ? bitrate[row][column][index] : kForbiddenBitrate;
+// What the tables give for a header's fields. The rows and the column are
+// chosen as the description chooses them, for every value of the fields:
+// the reserved version 1 reads the MPEG-1 rows, the reserved layer 0 the
+// Layer I column.
+struct mp3_header_rates {
+    int32_t sampfreq;  // Hz, as printed
+    int32_t truefreq;  // Hz
+    int32_t brate;     // kbit/s; 0 for free format and the forbidden index
+};
+
+constexpr mp3_header_rates mp3_rates_of(unsigned version, unsigned layer, unsigned bitrate_index,
+                                        unsigned samp_freq_index) {
+    const int bitratei1 = (version & 1) ? 0 : 1;
+    const int bitratei2 = (layer == 0 || layer == 3) ? 0 : layer == 1 ? 2 : 1;
+    const int samp_freqi1 = (version & 1) ? 0 : version == 2 ? 1 : 2;
+    const int32_t brate = bitrate_index < bitrate[0][0].size()
+                              ? bitrate[bitratei1][bitratei2][bitrate_index]
+                              : kForbiddenBitrate;
+    return {samp_freq[samp_freqi1][samp_freq_index], true_samp_freq[samp_freqi1][samp_freq_index],
+            brate};
 }
