@@ -8,12 +8,9 @@
 
 #include "hw/thread.h"
 #include "sim/board/virtual_board.h"
+#include "sim/capture/capture_names.h"
 
 namespace sim {
-
-inline constexpr const char* FRAMES_FILE = "shown.bgr0";
-inline constexpr const char* CONTACT_FILE = "contact.png";
-inline constexpr const char* SUMMARY_FILE = "summary.json";
 
 std::string hex32(uint32_t v);
 

@@ -24,18 +24,18 @@ void remove_stale_captures(const std::string& out) {
     std::error_code ec;
     namespace fs = std::filesystem;
     for (const char* name :
-         {"audio.wav", "contact.png", "shown.bgr0", "trace.csv", "events.csv", "summary.json"})
+         {AUDIO_FILE, CONTACT_FILE, FRAMES_FILE, TRACE_FILE, EVENTS_FILE, SUMMARY_FILE})
         fs::remove(fs::path(out) / name, ec);
-    for (int i = 2; fs::exists(fs::path(out) / ("audio-" + std::to_string(i) + ".wav"), ec); ++i)
-        fs::remove(fs::path(out) / ("audio-" + std::to_string(i) + ".wav"), ec);
-    for (const auto& e : fs::directory_iterator(fs::path(out) / "snap", ec))
+    for (int i = 2; fs::exists(fs::path(out) / audio_file_name(i), ec); ++i)
+        fs::remove(fs::path(out) / audio_file_name(i), ec);
+    for (const auto& e : fs::directory_iterator(fs::path(out) / SNAP_DIR, ec))
         if (e.path().extension() == ".png") fs::remove(e.path(), ec);
 }
 
 }  // namespace
 
 bool prepare_capture_folder(const std::string& out, std::string* error) {
-    if (!make_dirs(out, error) || !make_dirs(out + "/snap", error)) return false;
+    if (!make_dirs(out, error) || !make_dirs(out + "/" + SNAP_DIR, error)) return false;
     remove_stale_captures(out);
     return true;
 }

@@ -110,10 +110,8 @@ void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
     }
     snapshot_job job;
     if (!snapshot_take_job(q, job, b.settings.pace == board_pace::fast)) return;
-    char name[32];
-    snprintf(name, sizeof name, "snap/%06llu.png", static_cast<unsigned long long>(v.pictures));
-    job.name = name;
-    job.path = b.settings.out + "/" + name;
+    job.name = snapshot_name(v.pictures);
+    job.path = b.settings.out + "/" + job.name;
     job.picture = v.pictures;
     job.t_ns = t_ns;
     job.mix = v.mix;

@@ -14,12 +14,12 @@
 
 #include "sim/capture/capture_errors.h"
 #include "sim/capture/capture_file.h"
+#include "sim/capture/capture_names.h"
 
 namespace sim {
 
 inline constexpr const char* EVENTS_HEADER =
     "t_us,event,frame,checksum,x,y,reg,value,length_us,detail";
-inline constexpr const char* EVENTS_FILE = "events.csv";
 
 enum class event_side { video = 0, audio = 1, board = 2 };
 

@@ -11,11 +11,11 @@
 
 #include "sim/capture/capture_errors.h"
 #include "sim/capture/capture_file.h"
+#include "sim/capture/capture_names.h"
 
 namespace sim {
 
 inline constexpr const char* TRACE_HEADER = "t_us,rw,addr,value,block,reg";
-inline constexpr const char* TRACE_FILE = "trace.csv";
 
 struct trace_log {
     std::mutex mu;

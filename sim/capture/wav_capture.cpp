@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "sim/capture/capture_names.h"
+
 namespace sim {
 
 namespace {
 
 constexpr size_t kBlockFrames = 8192;
-
-std::string file_name(int index) {
-    return index == 1 ? "audio.wav" : "audio-" + std::to_string(index) + ".wav";
-}
 
 // The capture stops at its first failure; the run goes on without it.
 void fail(wav_capture& w, int err, const char* fallback) {
@@ -74,7 +72,7 @@ void begin_file(wav_capture& w, uint32_t rate) {
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     w.files++;
-    const std::string name = file_name(w.files);
+    const std::string name = audio_file_name(w.files);
     w.names.push_back(name);
     w.rate = rate;
     w.frames = 0;

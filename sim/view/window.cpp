@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sim/capture/capture_names.h"
 #include "sim/capture/mixer_rows.h"
 
 namespace sim {
@@ -116,9 +117,7 @@ void draw(live_window& w) {
 void snapshot_now(live_window& w, const board_face& face) {
     board_picture p;
     read_board_picture(face, p);
-    char name[48];
-    snprintf(name, sizeof name, "/snap/key-%03u.png", ++w.snapshots);
-    const std::string path = face.settings.out + name;
+    const std::string path = face.settings.out + "/" + key_snapshot_name(++w.snapshots);
     if (!png_write(path, compose_board_picture(p)))
         fprintf(stderr, "virtual board: cannot write %s: %s\n", path.c_str(), strerror(errno));
 }

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/capture/capture_names.h"
 #include "tests/support/captures.h"
 #include "tests/support/process.h"
 
@@ -21,7 +22,9 @@ struct board_run {
     json_object summary() const { return read_summary(out); }
     csv_table events() const { return read_events(out); }
     csv_table trace() const { return read_trace(out); }
-    wav_data wav(const std::string& name = "audio.wav") const { return read_wav(out + "/" + name); }
+    wav_data wav(const std::string& name = sim::AUDIO_FILE) const {
+        return read_wav(out + "/" + name);
+    }
     std::string file(const std::string& name) const { return read_file(out + "/" + name); }
 };
 

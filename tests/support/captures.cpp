@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/capture/capture_names.h"
 #include "tests/support/process.h"
 
 std::ostream& operator<<(std::ostream& os, const json_object& j) {
@@ -27,7 +28,8 @@ json_object parse_json(const std::string& text, const std::string& what) {
 }
 
 json_object read_summary(const std::string& dir) {
-    return parse_json(read_file(dir + "/summary.json"), dir + "/summary.json");
+    const std::string path = dir + "/" + sim::SUMMARY_FILE;
+    return parse_json(read_file(path), path);
 }
 
 const std::string& csv_row::operator[](const std::string& column) const {
@@ -106,11 +108,11 @@ csv_table read_csv(const std::string& path) {
 }
 
 csv_table read_events(const std::string& dir) {
-    return read_csv(dir + "/events.csv");
+    return read_csv(dir + "/" + sim::EVENTS_FILE);
 }
 
 csv_table read_trace(const std::string& dir) {
-    return read_csv(dir + "/trace.csv");
+    return read_csv(dir + "/" + sim::TRACE_FILE);
 }
 
 std::vector<csv_row> events_of(const csv_table& events, const std::string& kind) {
