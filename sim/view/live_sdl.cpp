@@ -32,15 +32,37 @@ namespace {
 
 constexpr int kTickMs = 10;
 
+bool set(const char* name) {
+    const char* v = getenv(name);
+    return v && *v;
+}
+
+// SDL's own lines (the disk sound driver's warnings, for one) are left out:
+// what went wrong reaches the board's line through SDL_GetError. They are
+// shown when SDL_LOGGING asks for them, as later SDL versions do.
+void quiet_log(void*, int, SDL_LogPriority, const char*) {}
+
+// A window where a person can see it, on the displays the environment
+// names: not SDL's last resort, an offscreen one, and not a display server
+// that is not there, which has its library print its own complaint.
+std::string display_drivers() {
+    std::string drivers;
+    if (set("DISPLAY")) drivers = "x11";
+    if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
+}
+
 live_result start(live_sdl& s) {
     live_result r;
     r.sdl = &s;
     // The board handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A window where a person can see it: not SDL's last resort, an
-    // offscreen one.
-    if (!getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-    if (s.req.view) {
+    if (!set("SDL_LOGGING")) SDL_LogSetOutputFunction(quiet_log, nullptr);
+    const std::string drivers = set("SDL_VIDEODRIVER") ? "" : display_drivers();
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (s.req.view && !set("SDL_VIDEODRIVER") && drivers.empty()) {
+        r.view_why = "no display: DISPLAY and WAYLAND_DISPLAY are unset";
+    } else if (s.req.view) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             r.view_why = std::string("no display: ") + SDL_GetError();
         else
