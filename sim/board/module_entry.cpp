@@ -25,8 +25,8 @@ void print_start_line(const board_settings& s) {
 
 }  // namespace sim
 
-// The module's only visible symbols: the static libraries behind it are
-// linked with --exclude-libs.
+// The module's only visible symbols: sim is compiled hidden, and the
+// version script (virtual_board.map) keeps the rest out.
 extern "C" {
 
 const int float_virtual_board_abi = kBoardModuleAbi;

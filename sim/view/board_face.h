@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "sim/models/effects.h"
 #include "sim/models/faults.h"
 #include "sim/models/frame_reader.h"
 #include "sim/models/mixer.h"
-#include "sim/models/sample_fifo.h"
 
 namespace sim {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/models/sample_fifo.h"
+#include "sim/models/effects.h"
 #include "sim/view/board_face.h"
 
 namespace sim {

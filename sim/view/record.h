@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/models/effects.h"
 #include "sim/models/frame_reader.h"
 #include "sim/models/mixer.h"
-#include "sim/models/sample_fifo.h"
 #include "sim/view/board_face.h"
 
 namespace sim {

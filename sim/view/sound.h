@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "sim/models/sample_fifo.h"
+#include "sim/models/effects.h"
 
 namespace sim {
 
