@@ -34,6 +34,14 @@ uint32_t syncsafe(const unsigned char size[4]) {
            uint32_t(size[2] & 0x7F) << 7 | uint32_t(size[3] & 0x7F);
 }
 
+// Reads `n` bytes, or what the file still has: the rest of `dst` is made
+// zero, so a header or tag the file cuts short reads as zeros.
+size_t read_or_zero(FILE* fp, void* dst, size_t n) {
+    const size_t got = fread(dst, 1, n, fp);
+    memset(static_cast<unsigned char*>(dst) + got, 0, n - got);
+    return got;
+}
+
 long file_length(FILE* fp) {
     fseek(fp, 0, SEEK_END);
     return ftell(fp);
@@ -133,17 +141,16 @@ int getmp3finfo(const char* filename) {
     unique_file fp = open_file(filename, "r");
     if (!fp) return 0;  // the caller has just opened it: nothing to describe
 
-    // Bytes a short read leaves unfilled stay zero.
     id3v2h v2;
     memset(&v2, 0, sizeof v2);
-    (void)fread(v2.header, 1, 3, fp.get());
+    read_or_zero(fp.get(), v2.header, 3);
 
     long offset = -1;  // where the first header is expected; -1: nowhere
     if (memcmp(v2.header, "ID3", 3) == 0) {
-        (void)fread(&v2.ver, 1, 1, fp.get());
-        (void)fread(&v2.rever, 1, 1, fp.get());
-        (void)fread(&v2.flag, 1, 1, fp.get());
-        (void)fread(v2.size, 1, 4, fp.get());
+        read_or_zero(fp.get(), &v2.ver, 1);
+        read_or_zero(fp.get(), &v2.rever, 1);
+        read_or_zero(fp.get(), &v2.flag, 1);
+        read_or_zero(fp.get(), v2.size, 4);
         offset = static_cast<long>(syncsafe(v2.size)) + 10;
         finfo.hasid3v2 = 1;
     } else if (v2.header[0] == 0xFF) {
@@ -157,9 +164,9 @@ int getmp3finfo(const char* filename) {
     bool found = false;
     long at = offset;
     if (offset >= 0) {
-        unsigned char b[4] = {0, 0, 0, 0};
+        unsigned char b[4];
         fseek(fp.get(), offset, SEEK_SET);
-        (void)fread(b, 1, 4, fp.get());
+        read_or_zero(fp.get(), b, 4);
         raw = as_int(b);  // what is described when no header is found
         // Bytes that begin with a sync are taken as they are, reserved
         // values and all.
@@ -172,7 +179,7 @@ int getmp3finfo(const char* filename) {
     // A file too short to hold the tag area leaves it all zero.
     if (flen >= static_cast<long>(sizeof tag)) {
         fseek(fp.get(), -static_cast<long>(sizeof tag), SEEK_END);
-        (void)fread(tag.val, 1, sizeof tag, fp.get());
+        read_or_zero(fp.get(), tag.val, sizeof tag);
     }
 
     header.ival = static_cast<uint32_t>(bitremap(raw));

@@ -28,17 +28,20 @@ constexpr int kWavFifoRetries = 128;
 constexpr size_t kWavReadBytes = 4096;
 static_assert(kWavReadBytes >= kWavStepBytes);
 
-// Header fields are little-endian whatever the host. A short read leaves the
-// missing bytes zero, so a truncated header reads as zeros.
+// Header fields are little-endian whatever the host. Only the bytes read
+// count, so a truncated header reads as zeros.
 uint32_t read_le(FILE* fp, int width) {
-    unsigned char b[4] = {0, 0, 0, 0};
-    (void)fread(b, 1, static_cast<size_t>(width), fp);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    unsigned char b[4];
+    const size_t got = fread(b, 1, static_cast<size_t>(width), fp);
+    uint32_t v = 0;
+    for (size_t i = 0; i < got; ++i) v |= uint32_t(b[i]) << (8 * i);
+    return v;
 }
 
+// A tag the file cuts short is completed with zeros.
 void read_tag(FILE* fp, char tag[4]) {
-    memset(tag, 0, 4);
-    (void)fread(tag, 1, 4, fp);
+    const size_t got = fread(tag, 1, 4, fp);
+    memset(tag + got, 0, 4 - got);
 }
 
 // Reads up to 4 bytes into the low bytes of the sample word, little-endian;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -283,7 +284,8 @@ int main(int argc, char** argv) {
 
     if (shown <= 0) {
         std::fprintf(stderr, "no picture decoded from %s: nothing measured\n", path.c_str());
-        if (!made.empty()) std::system(("rm -rf " + made).c_str());
+        std::error_code ec;
+        if (!made.empty()) std::filesystem::remove_all(made, ec);
         return 1;
     }
     const double per = 1e6 / shown;
@@ -310,9 +312,7 @@ int main(int argc, char** argv) {
         "peak RSS: a fresh process running one pass %ld KiB, one doing nothing %ld KiB, the pass "
         "adds %ld KiB\n",
         pass, base, pass - base);
-    if (!made.empty()) {
-        std::remove(path.c_str());
-        rmdir(made.c_str());
-    }
+    std::error_code ec;
+    if (!made.empty()) std::filesystem::remove_all(made, ec);
     return 0;
 }

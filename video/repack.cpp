@@ -19,10 +19,19 @@
 
 // Kept out of the vectoriser's hands at every optimisation level (see above).
 // One 32-bit store per pixel instead of four byte stores; the bytes in
-// memory are the same, B,G,R,0, on a little-endian processor.
-__attribute__((optimize("no-tree-vectorize"))) void repack_scalar(const uint8_t* src, uint8_t* dst,
-                                                                  size_t pixels) {
+// memory are the same, B,G,R,0, on a little-endian processor. Clang (the
+// fuzz build) has no such attribute and says so; its loop pragma does the
+// same.
+#if defined(__clang__)
+#define REPACK_NOT_VECTORISED
+#define REPACK_LOOP_NOT_VECTORISED _Pragma("clang loop vectorize(disable) interleave(disable)")
+#else
+#define REPACK_NOT_VECTORISED __attribute__((optimize("no-tree-vectorize")))
+#define REPACK_LOOP_NOT_VECTORISED
+#endif
+REPACK_NOT_VECTORISED void repack_scalar(const uint8_t* src, uint8_t* dst, size_t pixels) {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    REPACK_LOOP_NOT_VECTORISED
     for (size_t i = 0; i < pixels; ++i) {
         const uint32_t word = uint32_t{src[0]} << 16 | uint32_t{src[1]} << 8 | uint32_t{src[2]};
         std::memcpy(dst, &word, 4);

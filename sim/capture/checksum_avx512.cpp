@@ -8,6 +8,17 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// GCC 12's AVX-512 intrinsics start a vector from an undefined value
+// (`__m512i __Y = __Y;`, meant to be left as it is) and then warn, once the
+// intrinsic is inlined, that __Y is used uninitialized. The warnings are
+// about the compiler's own header, not this code or xxhash's, and would fire
+// on every build (clang, in the fuzz build, neither warns nor knows the
+// second name).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
@@ -19,5 +30,7 @@ uint64_t picture_checksum_avx512(const void* bytes, size_t n) {
 }
 
 }  // namespace sim
+
+#pragma GCC diagnostic pop
 
 #endif

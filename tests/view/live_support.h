@@ -80,7 +80,9 @@ struct xvfb {
         char text[16] = {};
         const ssize_t n = read(fds[0], text, sizeof text - 1);
         close(fds[0]);
-        if (n > 0) display = ":" + std::string(text, size_t(n - (text[n - 1] == '\n')));
+        // Appended rather than ":" + std::string(...): GCC 12 warns wrongly
+        // (-Wrestrict) on a literal added to a temporary string.
+        if (n > 0) display = std::string(":").append(text, size_t(n - (text[n - 1] == '\n')));
     }
     // Up to a client's first request, on a loaded machine too.
     bool answers() const {
