@@ -4,6 +4,7 @@
 // copied into the frame buffer not on screen, the window takes one step and
 // the frame reader is switched to the buffer just written.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,10 +86,16 @@ uint64_t now_us() {
     return static_cast<uint64_t>(hw_now_ns() / 1000);
 }
 
-void refuse_file(decode_pass& p, stream_kind kind) {
+// `read_error`: errno of a first read that failed (a folder: EISDIR), or 0.
+void refuse_file(decode_pass& p, stream_kind kind, int read_error) {
     p.bFileRefused = true;
     if (!repeat_gate_open(p.state->not_stream, now_us())) return;
-    if (kind == stream_kind::transport)
+    if (read_error != 0)
+        fprintf(stderr, "[FRAME %d] refused the video file: it cannot be read (%s)\n", p.ID,
+                strerror(read_error));
+    else if (kind == stream_kind::empty)
+        fprintf(stderr, "[FRAME %d] refused the video file: it is empty\n", p.ID);
+    else if (kind == stream_kind::transport)
         fprintf(stderr,
                 "[FRAME %d] refused the video file: it is an MPEG transport stream; only MPEG-1/2 "
                 "video elementary streams and program streams play\n",
@@ -109,8 +116,8 @@ size_t read_video(decode_pass& p, FILE* mpgfile, uint8_t* buffer) {
         const size_t got = fread(buffer, 1, buffer_size, mpgfile);
         if (p.form == input_form::undecided) {
             const stream_kind kind = classify_stream({buffer, got});
-            if (kind == stream_kind::transport || kind == stream_kind::unknown) {
-                refuse_file(p, kind);
+            if (kind != stream_kind::program && kind != stream_kind::elementary) {
+                refuse_file(p, kind, got == 0 && ferror(mpgfile) ? errno : 0);
                 return 0;
             }
             p.form = kind == stream_kind::program ? input_form::program : input_form::elementary;
@@ -167,12 +174,15 @@ void on_sequence(decode_pass& p) {
                pixels, static_cast<int>(seq->width), static_cast<int>(seq->height));
         p.bShowInfo = false;
     }
+    // At most once per pass, and the gate keeps a short clip that loops for
+    // ever from printing it on every pass.
     if ((seq->picture_width != FRAME_WIDTH || seq->picture_height != FRAME_HEIGHT) &&
         !p.bSizeNoticeShown) {
-        printf(
-            "[FRAME %d] picture %ux%u is not %dx%d: shown top-left, cropped or padded with "
-            "black\r\n",
-            p.ID, seq->picture_width, seq->picture_height, FRAME_WIDTH, FRAME_HEIGHT);
+        if (repeat_gate_open(p.state->size_notice, now_us()))
+            printf(
+                "[FRAME %d] picture %ux%u is not %dx%d: shown top-left, cropped or padded with "
+                "black\r\n",
+                p.ID, seq->picture_width, seq->picture_height, FRAME_WIDTH, FRAME_HEIGHT);
         p.bSizeNoticeShown = true;
     }
     p.geometry = {seq->width, seq->height, seq->picture_width, seq->picture_height};

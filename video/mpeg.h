@@ -27,8 +27,9 @@ struct mpeg_thread_state {
     int nActiveFrame = 0;
     // Lines gated on the seam's clock (hw_now_ns: the board's time on the
     // virtual board, the monotonic clock on the board).
-    repeat_gate refusal;     // a sequence too large for a frame buffer
-    repeat_gate not_stream;  // a file that is no MPEG video stream this loop plays
+    repeat_gate refusal;      // a sequence too large for a frame buffer
+    repeat_gate not_stream;   // a file that is no MPEG video stream this loop plays
+    repeat_gate size_notice;  // pictures that are not 640x480
 };
 
 // What one pass did.
@@ -41,13 +42,14 @@ struct mpeg_pass {
 // display the window step and the frame select.
 // The file is a video elementary stream, fed as it is, or a program stream
 // (.mpg, .vob), whose first MPEG video stream is fed. Anything else (a
-// transport stream, a file that starts with no video start code) is refused
-// with one line on standard error (gated by `state.not_stream`) and nothing
-// is shown; an empty file is an empty pass, without a line.
+// transport stream, a file that starts with no video start code, an empty
+// file, one that cannot be read such as a folder) is refused with one line
+// on standard error (gated by `state.not_stream`) and nothing is shown.
 // At the end of the file the decoder is handed a sequence end code, so the
 // pictures it still holds are shown too: every picture once, in order.
 // Pictures that are not 640x480 are shown top-left in the frame, cropped or
-// padded with black, with one notice line per pass. A sequence too large for
+// padded with black, with a notice line at most once per pass (gated by
+// `state.size_notice`). A sequence too large for
 // a frame buffer (or beyond 1920x1152) is refused with one line on standard
 // error (gated by `state.refusal`); its pictures are skipped and the pass
 // goes on with the next sequence header of the file.

@@ -122,18 +122,23 @@ TEST(VideoShow, EveryPassShowsEveryPictureInOrder) {
     }
 }
 
-TEST(VideoShow, AnOddSizeIsNoticedOncePerPassAndShownPadded) {
+TEST(VideoShow, AnOddSizeIsNoticedOnceAMinuteAndShownPadded) {
     const std::string file = "m2v_320x240.m2v";
     const int count = probe_picture_count(kMedia + file);
     const show_run r = play(file, 2);
     ASSERT_FALSE(r.proc.timed_out);
     EXPECT_EQ(r.proc.status, 0);
-    expect_passes(r,
-                  "[FRAME 0] state=STATE_SEQUENCE(1), pixels=76800(320x240)\r\n"
-                  "[FRAME 0] picture 320x240 is not 640x480: shown top-left, cropped or padded "
-                  "with black\r\n" +
-                      picture_lines(count),
-                  2);
+    // The notice comes once, in the first pass after its sequence line; the
+    // passes are the same without it.
+    const std::string sequence = "[FRAME 0] state=STATE_SEQUENCE(1), pixels=76800(320x240)\r\n";
+    const std::string notice =
+        "[FRAME 0] picture 320x240 is not 640x480: shown top-left, cropped or padded with "
+        "black\r\n";
+    ASSERT_EQ(r.video_out.find(notice), sequence.size()) << r.video_out;
+    show_run rest = r;
+    rest.video_out.erase(sequence.size(), notice.size());
+    EXPECT_EQ(rest.video_out.find(notice), std::string::npos);
+    expect_passes(rest, sequence + picture_lines(count), 2);
     const std::vector<picture> ref = reference_pictures(kMedia + file, false);
     ASSERT_GE(r.capture.size(), static_cast<size_t>(count) * FRAME_PIXELS * 4);
     for (int i = 0; i < count; ++i) {
@@ -178,7 +183,8 @@ TEST(VideoShow, AStreamThatShowsNothingWaitsAPicturePeriodPerPassAndSaysSoOnce) 
     for (const row& c :
          {row{"refused_only.m2v", "[FRAME 0] refused a sequence of 16383x16383 pictures"},
           row{"ts_320x240.ts", "[FRAME 0] refused the video file: it is an MPEG transport stream"},
-          row{"empty.m2v", nullptr}}) {
+          row{"empty.m2v", "[FRAME 0] refused the video file: it is empty"},
+          row{".", "[FRAME 0] refused the video file: it cannot be read (Is a directory)"}}) {
         const show_run r = play(c.file, 10);
         ASSERT_FALSE(r.proc.timed_out) << c.file;
         EXPECT_EQ(r.proc.status, 0) << c.file;

@@ -72,10 +72,10 @@ INSTANTIATE_TEST_SUITE_P(Streams, BrokenStream,
                              return name.substr(0, name.find('.'));
                          });
 
-TEST(EmptyStream, EndsThePassWithoutOutputOrBusAccess) {
+TEST(EmptyStream, IsRefusedOnceAndEndsThePassWithoutBusAccess) {
     const decode_run run = decode_file(media("empty.m2v"), 3);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "[FRAME 0] refused the video file: it is empty\n");
     EXPECT_TRUE(run.log.empty());
     EXPECT_EQ(run.display, "");
 }
@@ -113,7 +113,7 @@ TEST(EndCodeInTheMiddle, StopsDecodingUntilTheNextSequenceHeader) {
         EXPECT_EQ(crc32_of(cut.shown[i]), crc32_of(whole.shown[i])) << "picture " << i;
 }
 
-TEST(SizeChange, NoticeOncePerPassAndPaddedPicturesAfterTheChange) {
+TEST(SizeChange, NoticeOnTheFirstPassAndPaddedPicturesAfterTheChange) {
     const decode_run run = decode_file(media("m2v_size_change.m2v"), 2);
     const int count = probe_picture_count(media("m2v_640x480.m2v")) +
                       probe_picture_count(media("m2v_320x240.m2v"));
@@ -122,12 +122,12 @@ TEST(SizeChange, NoticeOncePerPassAndPaddedPicturesAfterTheChange) {
     std::string first, second;
     for (int i = 0; i < 20; ++i) first += lines;
     for (int i = 20; i < count; ++i) second += lines;
-    const std::string pass = "[FRAME 0] state=STATE_SEQUENCE(1), pixels=307200(640x480)\r\n" +
-                             first +
-                             "[FRAME 0] picture 320x240 is not 640x480: shown top-left, cropped or "
-                             "padded with black\r\n" +
-                             second;
-    EXPECT_EQ(mask_figures(run.out), pass + pass);
+    const std::string start = "[FRAME 0] state=STATE_SEQUENCE(1), pixels=307200(640x480)\r\n";
+    const std::string notice =
+        "[FRAME 0] picture 320x240 is not 640x480: shown top-left, cropped or padded with "
+        "black\r\n";
+    // Within the minute of its gate the second pass goes without the notice.
+    EXPECT_EQ(mask_figures(run.out), start + first + notice + second + start + first + second);
     // Outside the 320x240 corner the pictures after the change are black,
     // although the frame buffers held a 640x480 picture before.
     for (int i = 20; i < count; ++i) {

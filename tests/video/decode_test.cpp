@@ -100,11 +100,13 @@ TEST_P(CleanStream, PrintsTheSequenceLineThenThreeLinesPerPicture) {
     const clean_stream& s = GetParam();
     const decode_run run = decode_file(media(s.file), 2, false);
     const size_t per_pass = run.selects.size() / 2;
-    std::string pass = "[FRAME 0] state=STATE_SEQUENCE(1), pixels=" +
-                       std::string(s.buffer ? s.buffer : "307200(640x480)") + "\r\n";
-    if (s.notice) pass += s.notice;
-    pass += repeat(picture_lines, per_pass);
-    EXPECT_EQ(mask_figures(run.out), pass + pass);
+    const std::string sequence = "[FRAME 0] state=STATE_SEQUENCE(1), pixels=" +
+                                 std::string(s.buffer ? s.buffer : "307200(640x480)") + "\r\n";
+    const std::string pictures = repeat(picture_lines, per_pass);
+    // The size notice comes with the first pass; the second, within the
+    // minute of its gate, goes without.
+    EXPECT_EQ(mask_figures(run.out),
+              sequence + (s.notice ? s.notice : "") + pictures + sequence + pictures);
     EXPECT_EQ(run.err, "");
 }
 

@@ -59,6 +59,25 @@ TEST(IdlePass, TheRefusalComesBackAfterAMinuteOfBoardTime) {
     EXPECT_EQ(again.err, refusal);
 }
 
+TEST(IdlePass, TheSizeNoticeComesBackAfterAMinuteOfBoardTime) {
+    const std::string notice =
+        "[FRAME 0] picture 320x240 is not 640x480: shown top-left, cropped or padded with "
+        "black\r\n";
+    const auto notices = [&](const decode_run& r) {
+        size_t n = 0;
+        for (size_t at = r.out.find(notice); at != std::string::npos;
+             at = r.out.find(notice, at + 1))
+            ++n;
+        return n;
+    };
+    mpeg_thread_state state;
+    EXPECT_EQ(notices(decode_file(media("m2v_320x240.m2v"), 3, false, true, &state)), 1u);
+    harness_clock_ns += int64_t{REPEAT_GATE_US - 1} * 1000;
+    EXPECT_EQ(notices(decode_file(media("m2v_320x240.m2v"), 1, false, true, &state)), 0u);
+    harness_clock_ns += 1000;
+    EXPECT_EQ(notices(decode_file(media("m2v_320x240.m2v"), 2, false, true, &state)), 1u);
+}
+
 TEST(RefusedBetween, ThePicturesOfBothAcceptedSequencesAreShown) {
     // 320x240 (accepted), the same stream with an oversized header, then a
     // 640x480 stream: no end code between them.

@@ -146,6 +146,7 @@ TEST(ProgramStreamUnits, PackFormsPaddingAndOtherStreamsAreSkipped) {
 }
 
 TEST(NotPlayed, ATransportStreamOrAnotherFileIsRefusedOnceAndWaitedOn) {
+    // A folder opens (fopen takes one) but its first read fails.
     struct row {
         std::string path;
         const char* line;
@@ -156,7 +157,10 @@ TEST(NotPlayed, ATransportStreamOrAnotherFileIsRefusedOnceAndWaitedOn) {
               "video elementary streams and program streams play\n"},
           row{std::string(FLOAT_MEDIA_DIR) + "/audio/list.wav",
               "[FRAME 0] refused the video file: neither an MPEG-1/2 video elementary stream nor "
-              "a program stream\n"}}) {
+              "a program stream\n"},
+          row{media("empty.m2v"), "[FRAME 0] refused the video file: it is empty\n"},
+          row{std::string(FLOAT_MEDIA_DIR) + "/video",
+              "[FRAME 0] refused the video file: it cannot be read (Is a directory)\n"}}) {
         const decode_run run = decode_file(r.path, 3);
         EXPECT_EQ(run.err, r.line) << r.path;
         EXPECT_EQ(run.out, "") << r.path;
