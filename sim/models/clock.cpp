@@ -36,6 +36,10 @@ thread_local clock_slot slot;
 thread_clock& register_self(board_clock& c) {
     auto t = std::make_unique<thread_clock>();
     t->now_ns.store(slot.inherited ? slot.inherited_ns : 0, std::memory_order_relaxed);
+    if (c.pace == board_pace::realtime) {
+        t->due_ns.store(clock_realtime_now(c), std::memory_order_relaxed);
+        t->check_ns = t->due_ns.load(std::memory_order_relaxed) + REALTIME_CHECK_NS;
+    }
     t->tid = int(gettid());
     thread_clock* raw = t.get();
     {
@@ -129,8 +133,22 @@ void clock_hold_at_stop(board_clock& c, thread_clock& t) {
     clock_hold_forever();
 }
 
-void clock_catch_up(board_clock& c, thread_clock& t) {
-    sleep_until_board(c, t.due_ns);
+void clock_realtime_check(board_clock& c, thread_clock& t) {
+    pause_hold(c.pause);
+    const int64_t wall = clock_realtime_now(c);
+    int64_t due = t.due_ns.load(std::memory_order_relaxed);
+    if (wall - due > REALTIME_LAG_NS) due = wall - REALTIME_LAG_NS;
+    if (wall - due > t.lag_most_ns.load(std::memory_order_relaxed))
+        t.lag_most_ns.store(wall - due, std::memory_order_relaxed);
+    if (due - wall > REALTIME_AHEAD_NS) sleep_until_board(c, due);
+    t.due_ns.store(due, std::memory_order_relaxed);
+    t.check_ns = due + REALTIME_CHECK_NS;
+}
+
+int64_t clock_lag(const board_clock& c, const thread_clock& t) {
+    if (c.pace == board_pace::fast) return 0;
+    const int64_t lag = clock_realtime_now(c) - t.due_ns.load(std::memory_order_relaxed);
+    return std::clamp<int64_t>(lag, 0, REALTIME_LAG_NS);
 }
 
 void clock_pause(board_clock& c, thread_clock& t, unsigned usec) {
@@ -141,11 +159,20 @@ void clock_pause(board_clock& c, thread_clock& t, unsigned usec) {
         advance(t, int64_t(usec) * 1000);
         return;
     }
-    sleep_until_board(c, clock_now(c, t) + int64_t(usec) * 1000);
+    // A thread behind wall time makes up for it in the pause.
+    clock_realtime_check(c, t);
+    const int64_t until = clock_now(c, t) + int64_t(usec) * 1000;
+    sleep_until_board(c, until);
+    t.due_ns.store(until, std::memory_order_relaxed);
+    t.check_ns = until + REALTIME_CHECK_NS;
 }
 
 int64_t clock_picture(board_clock& c, thread_clock& t) {
     pause_hold(c.pause);
+    // In real time the picture slots follow wall time, however long the
+    // thread took over the picture.
+    if (c.pace == board_pace::realtime && clock_realtime_now(c) > clock_now(c, t))
+        t.due_ns.store(clock_realtime_now(c), std::memory_order_relaxed);
     const int64_t now = clock_now(c, t);
     const int64_t slot_ns =
         t.last_picture_ns == INT64_MIN ? now : std::max(now, t.last_picture_ns + c.picture_ns);
@@ -153,8 +180,10 @@ int64_t clock_picture(board_clock& c, thread_clock& t) {
     if (c.pace == board_pace::fast) {
         t.now_ns.store(slot_ns, std::memory_order_relaxed);
         check_stop(c, t);
-    } else if (slot_ns > now) {
-        sleep_until_board(c, slot_ns);
+    } else {
+        if (slot_ns > now) sleep_until_board(c, slot_ns);
+        t.due_ns.store(slot_ns, std::memory_order_relaxed);
+        t.check_ns = slot_ns + REALTIME_CHECK_NS;
     }
     return slot_ns;
 }

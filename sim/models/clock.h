@@ -2,14 +2,19 @@
 #pragma once
 // Board time and pacing.
 //
-// realtime: board time is wall time since the board started. What a thread
-// does costs board time as in fast pace (bus_ns an access, a poll that waits
-// for the FIFO or the I2C master up to the moment the condition ends), but
-// the thread pays it asleep: its own time may run ahead of wall time by up
-// to REALTIME_AHEAD_NS, and once it is further ahead its next access sleeps
-// until wall time has caught up. So a program that spins on a status word
-// costs about the CPU its own work costs, and its poll bounds run out after
-// the board time they would on the board.
+// realtime: board time is wall time since the board started, and every
+// thread that touches the board keeps its own board time near it. What a
+// thread does costs board time as in fast pace (bus_ns an access, a poll
+// that waits for the FIFO or the I2C master up to the moment the condition
+// ends, a pause its length), and the thread pays for it asleep: once its
+// time is more than REALTIME_AHEAD_NS ahead of wall time it sleeps until
+// wall time has caught up. So a program that spins on a status word costs
+// about what its own work costs, and its poll bounds run out after the
+// board time they would on the board. A thread held off its core falls
+// behind wall time, by REALTIME_LAG_NS at most, and catches up as fast as
+// it runs: the thread that feeds the FIFO is the DAC's clock, so a feeding
+// thread that is late makes the DAC late rather than dry, and what the DAC
+// plays stays what was pushed.
 // fast: every thread that touches the board keeps its own board clock, which
 // moves only by what the thread does: register accesses (bus_ns each),
 // pauses, polls that wait for the FIFO or the I2C master, and frame selects,
@@ -41,8 +46,11 @@ struct thread_clock {
     std::atomic<thread_state> state{thread_state::running};
     int64_t last_picture_ns = INT64_MIN;  // the picture slot of the last frame select
     // Realtime pace: the board time the thread's accesses and waits have
-    // taken it to, read and written by the thread alone.
-    int64_t due_ns = 0;
+    // taken it to (written by the thread alone), when it next looks at
+    // wall time, and the most it has fallen behind wall time.
+    std::atomic<int64_t> due_ns{0};
+    int64_t check_ns = 0;
+    std::atomic<int64_t> lag_most_ns{0};
     // The kernel's id of the thread: a thread that stopped touching the board
     // is only taken as idle while it is blocked, not while it waits for a core.
     int tid = 0;
@@ -144,13 +152,17 @@ inline thread_clock& clock_self(board_clock& c) {
 // Marks the thread as held at the stop time and holds it there.
 [[noreturn]] void clock_hold_at_stop(board_clock& c, thread_clock& t);
 // Realtime pace: how far a thread's time may run ahead of wall time before
-// it sleeps, and how far behind wall time it may stay after a sleep that
-// overslept (the accesses that follow use it up, so that an access costs
-// bus_ns on average however the host's timers round a sleep).
+// it sleeps; how far behind it may fall before its time jumps forward (what
+// the DAC plays then has a gap); and how much of its own time passes
+// between two looks at wall time.
 inline constexpr int64_t REALTIME_AHEAD_NS = 1000000;
-inline constexpr int64_t REALTIME_CREDIT_NS = 200000;
-// Realtime pace: sleeps until wall time reaches the thread's time.
-void clock_catch_up(board_clock& c, thread_clock& t);
+inline constexpr int64_t REALTIME_LAG_NS = 40000000;
+inline constexpr int64_t REALTIME_CHECK_NS = 250000;
+// Realtime pace: the thread's time held between REALTIME_LAG_NS behind and
+// REALTIME_AHEAD_NS ahead of wall time, asleep for the latter.
+void clock_realtime_check(board_clock& c, thread_clock& t);
+// How far the thread's time is behind wall time now (0 when it is not).
+int64_t clock_lag(const board_clock& c, const thread_clock& t);
 
 // Realtime board time: wall time since the start, less the time paused.
 inline int64_t clock_realtime_now(const board_clock& c) {
@@ -161,8 +173,7 @@ inline int64_t clock_realtime_now(const board_clock& c) {
 
 inline int64_t clock_now(const board_clock& c, const thread_clock& t) {
     if (c.pace == board_pace::fast) return t.now_ns.load(std::memory_order_relaxed);
-    const int64_t wall = clock_realtime_now(c);
-    return t.due_ns > wall ? t.due_ns : wall;
+    return t.due_ns.load(std::memory_order_relaxed);
 }
 
 inline void clock_access(board_clock& c, thread_clock& t, bool costs) {
@@ -173,13 +184,12 @@ inline void clock_access(board_clock& c, thread_clock& t, bool costs) {
         const int64_t now = t.now_ns.load(std::memory_order_relaxed);
         if (now >= c.hold_ns) clock_hold_at_stop(c, t);
         if (costs) t.now_ns.store(now + c.bus_ns, std::memory_order_relaxed);
-    } else if (costs && c.bus_ns > 0) {
-        const int64_t wall = clock_realtime_now(c);
-        const int64_t from =
-            t.due_ns > wall - REALTIME_CREDIT_NS ? t.due_ns : wall - REALTIME_CREDIT_NS;
-        t.due_ns = from + c.bus_ns;
-        if (t.due_ns - wall > REALTIME_AHEAD_NS) [[unlikely]]
-            clock_catch_up(c, t);
+    } else if (costs) {
+        const int64_t due = t.due_ns.load(std::memory_order_relaxed) + c.bus_ns;
+        t.due_ns.store(due, std::memory_order_relaxed);
+        // With free accesses nothing else moves the thread's time on.
+        if (due >= t.check_ns || c.bus_ns == 0) [[unlikely]]
+            clock_realtime_check(c, t);
     }
 }
 
@@ -188,7 +198,8 @@ inline void clock_wait_until(board_clock& c, thread_clock& t, int64_t until) {
     // that the program's poll bound runs out as on the board.
     if (until == INT64_MAX) return;
     if (c.pace != board_pace::fast) {
-        if (until > t.due_ns) t.due_ns = until;
+        if (until > t.due_ns.load(std::memory_order_relaxed))
+            t.due_ns.store(until, std::memory_order_relaxed);
         return;
     }
     if (until > t.now_ns.load(std::memory_order_relaxed))

@@ -3,6 +3,7 @@
 // and the thread pays for it asleep rather than spinning.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <climits>
 
@@ -14,9 +15,9 @@ using namespace sim;
 
 namespace {
 
-// Slow enough a bus that the host (even under an emulator or sanitizers)
-// gets ahead of it.
-constexpr uint32_t kBusNs = 20000;
+// Slow enough a bus that the host gets ahead of it even under an emulator,
+// sanitizers or a loaded machine.
+constexpr uint32_t kBusNs = 100000;
 
 // Voluntary context switches of the calling thread: it went to sleep.
 long sleeps_so_far() {
@@ -27,36 +28,41 @@ long sleeps_so_far() {
 
 struct realtime_board {
     board_clock c;
-    realtime_board() { clock_init(c, {board_pace::realtime, kBusNs, 0, 25}, nullptr); }
+    explicit realtime_board(uint32_t bus_ns = kBusNs) {
+        clock_init(c, {board_pace::realtime, bus_ns, 0, 25}, nullptr);
+    }
     ~realtime_board() { clock_release(c); }
 };
 
 }  // namespace
 
 TEST(RealtimeClock, PollsCostBusTimeAndTheThreadSleepsItOff) {
-    // A poll bound of reads of a word whose answer never changes (the I2C
-    // master stuck busy): 20 ms of board time, spent asleep.
-    realtime_board b;
+    // Reads of a word whose answer never changes (the I2C master stuck
+    // busy), on a bus so slow that each poll puts the thread well ahead of
+    // wall time whatever the host's load: 50 ms of board time, asleep.
+    constexpr uint32_t kSlowBusNs = 5000000;
+    realtime_board b(kSlowBusNs);
     thread_clock& t = clock_self(b.c);
     const long slept = sleeps_so_far();
     const int64_t start = clock_now(b.c, t);
     int64_t most_ahead = 0;
-    constexpr int kPolls = 1000;
+    constexpr int kPolls = 10;
     for (int i = 0; i < kPolls; ++i) {
         clock_access(b.c, t, true);
         clock_wait_until(b.c, t, INT64_MAX);
         most_ahead = std::max(most_ahead, clock_now(b.c, t) - clock_realtime_now(b.c));
     }
     const int64_t took = clock_now(b.c, t) - start;
-    EXPECT_GE(took, int64_t(kPolls) * kBusNs - REALTIME_CREDIT_NS);
-    EXPECT_LE(most_ahead, REALTIME_AHEAD_NS + kBusNs) << "the thread sleeps once it is ahead";
+    EXPECT_GE(took, int64_t(kPolls) * kSlowBusNs);
+    EXPECT_LE(most_ahead, REALTIME_AHEAD_NS + REALTIME_CHECK_NS + kSlowBusNs)
+        << "the thread sleeps once it is ahead";
     EXPECT_GE(sleeps_so_far() - slept, 5) << "the polls' time passed asleep";
 }
 
 TEST(RealtimeClock, AWaitForAKnownMomentTakesTheThreadThereAndItsNextAccessSleeps) {
     realtime_board b;
     thread_clock& t = clock_self(b.c);
-    const int64_t until = clock_now(b.c, t) + 5000000;
+    const int64_t until = clock_now(b.c, t) + 50000000;
     clock_wait_until(b.c, t, until);
     EXPECT_GE(clock_now(b.c, t), until) << "the poll after the wait sees the moment it waited for";
     const long slept = sleeps_so_far();
@@ -77,4 +83,27 @@ TEST(RealtimeClock, AWaitInThePastChangesNothing) {
     clock_wait_until(b.c, t, now - 1000000);
     EXPECT_LT(clock_now(b.c, t) - now, REALTIME_AHEAD_NS);
     EXPECT_GE(clock_now(b.c, t), now) << "board time never goes back";
+}
+
+TEST(RealtimeClock, AThreadHeldOffItsCoreFallsBehindByTheBoundAtMost) {
+    realtime_board b;
+    thread_clock& t = clock_self(b.c);
+    // Held off for longer than the bound: its time jumps to the bound.
+    usleep(useconds_t((REALTIME_LAG_NS + 20000000) / 1000));
+    clock_realtime_check(b.c, t);
+    EXPECT_EQ(t.lag_most_ns.load(), REALTIME_LAG_NS);
+    EXPECT_GE(clock_realtime_now(b.c) - clock_now(b.c, t), REALTIME_LAG_NS);
+    EXPECT_GT(clock_lag(b.c, t), 0);
+    EXPECT_LE(clock_lag(b.c, t), REALTIME_LAG_NS);
+    // Behind, it catches up by its own work, without sleeping: its polls
+    // take it on at once.
+    const int64_t wall = clock_realtime_now(b.c);
+    const long slept = sleeps_so_far();
+    int polls = 0;
+    while (clock_now(b.c, t) < wall) {
+        clock_access(b.c, t, true);
+        ++polls;
+    }
+    EXPECT_EQ(sleeps_so_far() - slept, 0);
+    EXPECT_GE(polls, int((wall - (wall - REALTIME_LAG_NS)) / kBusNs) - 1);
 }
