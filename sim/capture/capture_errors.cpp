@@ -6,14 +6,32 @@
 
 namespace sim {
 
+namespace {
+
+// `shown` is the file as the message names it.
+void failed(capture_error_log& e, const std::string& file, const std::string& shown, int err,
+            const char* fallback) {
+    const capture_error listed{file, err != 0 ? strerror(err) : fallback};
+    {
+        std::lock_guard lock(e.mu);
+        for (const auto& known : e.list)
+            if (known.file == file) return;
+        e.list.push_back(listed);
+        fprintf(stderr, "virtual board: cannot write %s: %s\n", shown.c_str(),
+                listed.reason.c_str());
+    }
+    if (e.on_failure) e.on_failure(e.ctx, listed);
+}
+
+}  // namespace
+
 void capture_failed(capture_error_log& e, const std::string& file, int err, const char* fallback) {
-    std::lock_guard lock(e.mu);
-    for (const auto& known : e.list)
-        if (known.file == file) return;
-    const std::string reason = err != 0 ? strerror(err) : fallback;
-    e.list.push_back({file, reason});
-    fprintf(stderr, "virtual board: cannot write %s/%s: %s\n", e.dir.c_str(), file.c_str(),
-            reason.c_str());
+    failed(e, file, e.dir + "/" + file, err, fallback);
+}
+
+void capture_failed_at(capture_error_log& e, const std::string& path, int err,
+                       const char* fallback) {
+    failed(e, path, path, err, fallback);
 }
 
 bool capture_any_failed(capture_error_log& e) {

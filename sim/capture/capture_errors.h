@@ -22,12 +22,18 @@ struct capture_error_log {
     std::mutex mu;
     std::string dir;  // the capture folder, for the message
     std::vector<capture_error> list;
+    // Told of each failure once it is listed (the timeline shows it).
+    void (*on_failure)(void* ctx, const capture_error& e) = nullptr;
+    void* ctx = nullptr;
 };
 
 // `err` is the errno of the failed call; 0 when the failing library left
 // none, and `fallback` then says what went wrong.
 void capture_failed(capture_error_log& e, const std::string& file, int err,
                     const char* fallback = "write error");
+// The same for a file outside the capture folder, named by `path`.
+void capture_failed_at(capture_error_log& e, const std::string& path, int err,
+                       const char* fallback = "write error");
 bool capture_any_failed(capture_error_log& e);
 std::vector<capture_error> capture_error_list(capture_error_log& e);
 

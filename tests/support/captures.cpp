@@ -119,6 +119,29 @@ std::vector<csv_row> events_of(const csv_table& events, const std::string& kind)
     return events.where("event", kind);
 }
 
+timeline_data read_timeline(const std::string& path) {
+    std::string text = read_file(path);
+    timeline_data t;
+    const size_t last = text.find_last_not_of(" \r\n\t");
+    t.whole = last != std::string::npos && text[last] == ']';
+    if (!t.whole) text = text.substr(0, last == std::string::npos ? 0 : last + 1) + "]";
+    t.events = nlohmann::json::parse(text, nullptr, false);
+    if (t.events.is_discarded() || !t.events.is_array()) {
+        ADD_FAILURE() << path << " is not a JSON array of trace events";
+        t.events = nlohmann::json::array();
+    }
+    return t;
+}
+
+std::vector<nlohmann::json> timeline_data::named(const std::string& name,
+                                                 const std::string& ph) const {
+    std::vector<nlohmann::json> found;
+    for (const auto& e : events)
+        if (e.value("name", "") == name && (ph.empty() || e.value("ph", "") == ph))
+            found.push_back(e);
+    return found;
+}
+
 std::vector<int16_t> wav_data::channel(int c) const {
     std::vector<int16_t> out;
     if (channels <= 0 || c >= channels) return out;

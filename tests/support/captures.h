@@ -66,6 +66,18 @@ csv_table read_trace(const std::string& dir);
 // The events.csv rows of one kind ("frame", "codec", "underrun", ...).
 std::vector<csv_row> events_of(const csv_table& events, const std::string& kind);
 
+// A timeline (timeline=FILE) as the viewers read it: the JSON array of
+// trace events, whose closing bracket a run cut short lacks. `whole` says
+// whether it had one. A file that does not parse fails the test.
+struct timeline_data {
+    bool whole = false;
+    nlohmann::json events = nlohmann::json::array();
+
+    // The events named `name` (with phase `ph` when given), in file order.
+    std::vector<nlohmann::json> named(const std::string& name, const std::string& ph = "") const;
+};
+timeline_data read_timeline(const std::string& path);
+
 // A WAV file as libsndfile reads it.
 struct wav_data {
     bool ok = false;

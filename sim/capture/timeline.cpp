@@ -1,0 +1,386 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "sim/capture/timeline.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+namespace sim {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Every row names the same process: the bytes of a run stay the same.
+constexpr int kPid = 1;
+constexpr int kMainTid = 1;
+constexpr int kBoardTid = 99;
+
+std::atomic<uint64_t> next_generation{1};
+
+// The calling thread's track on the log it was made for.
+struct track_slot {
+    uint64_t generation = 0;
+    timeline_track* track = nullptr;
+};
+thread_local track_slot self;
+
+std::string dumped(const json& j) {
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Board time in microseconds, as the format has it.
+double micros(int64_t ns) {
+    return double(ns) / 1000.0;
+}
+
+std::string hex(uint64_t v, int digits) {
+    char text[24];
+    snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(v));
+    return text;
+}
+
+json thread_name_row(int tid, const std::string& name) {
+    return {{"name", "thread_name"},
+            {"ph", "M"},
+            {"pid", kPid},
+            {"tid", tid},
+            {"args", {{"name", name}}}};
+}
+
+// The caller holds tl.mu.
+void push(timeline_log& tl, int64_t t_ns, int tid, const json& row) {
+    tl.rows.push_back({t_ns, tid, tl.seq++, dumped(row)});
+}
+
+// The caller holds tl.mu.
+timeline_track& make_track(timeline_log& tl, int tid, const std::string& name, int64_t t_ns) {
+    auto t = std::make_unique<timeline_track>();
+    t->tid = tid;
+    timeline_track& track = *t;
+    tl.tracks.push_back(std::move(t));
+    push(tl, t_ns, tid, thread_name_row(tid, name));
+    push(tl, t_ns, tid,
+         {{"name", "thread_sort_index"},
+          {"ph", "M"},
+          {"pid", kPid},
+          {"tid", tid},
+          {"args", {{"sort_index", tid}}}});
+    return track;
+}
+
+// The calling thread's track; a thread the program did not make records on
+// the board's.
+timeline_track& track_of_self(timeline_log& tl, int64_t t_ns) {
+    if (self.generation == tl.generation && self.track) [[likely]]
+        return *self.track;
+    std::lock_guard lock(tl.mu);
+    for (const auto& t : tl.tracks)
+        if (t->tid == kBoardTid) return *t;
+    return make_track(tl, kBoardTid, "board", t_ns);
+}
+
+json instant(const char* name, int64_t t_ns, int tid) {
+    return {{"name", name},       {"ph", "i"},   {"s", "t"},
+            {"ts", micros(t_ns)}, {"pid", kPid}, {"tid", tid}};
+}
+
+void add_instant(timeline_log& tl, const char* name, int64_t t_ns, json args = nullptr) {
+    const int tid = track_of_self(tl, t_ns).tid;
+    json row = instant(name, t_ns, tid);
+    if (!args.is_null()) row["args"] = std::move(args);
+    std::lock_guard lock(tl.mu);
+    push(tl, t_ns, tid, row);
+}
+
+// Counters belong to the process; they sort with the thread that saw them.
+// The caller holds tl.mu.
+void push_counter(timeline_log& tl, const char* name, int64_t t_ns, int tid, json args) {
+    push(tl, t_ns, tid,
+         {{"name", name}, {"ph", "C"}, {"ts", micros(t_ns)}, {"pid", kPid}, {"args", args}});
+}
+
+const char* wait_name(wait_kind kind) {
+    switch (kind) {
+        case wait_kind::fifo:
+            return "fifo wait";
+        case wait_kind::i2c:
+            return "i2c wait";
+        case wait_kind::usleep:
+            return "usleep";
+    }
+    return "wait";
+}
+
+// The pending slice as a row, sorted by its start. The caller holds t.mu.
+void write_pending(timeline_log& tl, timeline_track& t) {
+    pending_slice& p = t.pending;
+    if (!p.open) return;
+    json args = p.kind == wait_kind::usleep ? json{{"us", p.us}} : json{{"polls", p.count}};
+    if (p.kind == wait_kind::usleep && p.count > 1) args["count"] = p.count;
+    const json row = {{"name", wait_name(p.kind)},
+                      {"ph", "X"},
+                      {"ts", micros(p.begin_ns)},
+                      {"dur", micros(p.end_ns - p.begin_ns)},
+                      {"pid", kPid},
+                      {"tid", t.tid},
+                      {"args", args}};
+    {
+        std::lock_guard lock(tl.mu);
+        push(tl, p.begin_ns, t.tid, row);
+    }
+    p.open = false;
+    t.held_from_ns.store(INT64_MAX, std::memory_order_release);
+}
+
+bool before(const timeline_row& a, const timeline_row& b) {
+    if (a.t_ns != b.t_ns) return a.t_ns < b.t_ns;
+    if (a.tid != b.tid) return a.tid < b.tid;
+    return a.seq < b.seq;
+}
+
+// The trace stops at its first failed write; the run goes on.
+void fail(timeline_log& tl) {
+    const int err = errno;
+    tl.file.reset();
+    tl.text.clear();
+    if (tl.errors) capture_failed_at(*tl.errors, tl.path, err);
+}
+
+void add_text(timeline_log& tl, const std::vector<timeline_row>& rows) {
+    for (const auto& r : rows) {
+        tl.text += ",\n";
+        tl.text += r.json;
+    }
+}
+
+void write_text(timeline_log& tl) {
+    if (!tl.file) return;
+    if (!tl.text.empty() &&
+        fwrite(tl.text.data(), 1, tl.text.size(), tl.file.get()) != tl.text.size())
+        return fail(tl);
+    tl.text.clear();
+    if (fflush(tl.file.get()) != 0) fail(tl);
+}
+
+}  // namespace
+
+bool timeline_open(timeline_log& tl, const std::string& path, const timeline_meta& meta,
+                   capture_error_log* errors) {
+    tl.path = path;
+    tl.errors = errors;
+    tl.generation = next_generation.fetch_add(1);
+    tl.file.reset(fopen(path.c_str(), "w"));
+    if (!tl.file) return false;
+    json settings = json::object();
+    for (const auto& [key, value] : meta.settings) settings[key] = value;
+    const json rows[] = {
+        {{"name", "process_name"}, {"ph", "M"}, {"pid", kPid}, {"args", {{"name", meta.program}}}},
+        thread_name_row(kMainTid, "main"),
+        {{"name", "thread_sort_index"},
+         {"ph", "M"},
+         {"pid", kPid},
+         {"tid", kMainTid},
+         {"args", {{"sort_index", kMainTid}}}},
+        {{"name", "run"},
+         {"ph", "i"},
+         {"s", "g"},
+         {"ts", 0},
+         {"pid", kPid},
+         {"tid", kMainTid},
+         {"args", {{"arguments", meta.arguments}, {"settings", settings}}}},
+    };
+    std::string text = "[";
+    for (const json& r : rows) text += (text.size() > 1 ? ",\n" : "\n") + dumped(r);
+    if (fwrite(text.data(), 1, text.size(), tl.file.get()) != text.size() ||
+        fflush(tl.file.get()) != 0) {
+        const int err = errno;
+        tl.file.reset();
+        errno = err;
+        return false;
+    }
+    auto main_track = std::make_unique<timeline_track>();
+    main_track->tid = kMainTid;
+    self = {tl.generation, main_track.get()};
+    tl.tracks.push_back(std::move(main_track));
+    tl.on = true;
+    return true;
+}
+
+void timeline_thread_begins(timeline_log& tl, int64_t start_ns) {
+    std::lock_guard lock(tl.mu);
+    int tid = kMainTid + 1;
+    for (const auto& t : tl.tracks)
+        if (t->tid != kBoardTid) tid = std::max(tid, t->tid + 1);
+    const std::string name = tid == kMainTid + 1 ? "video" : "thread " + std::to_string(tid);
+    self = {tl.generation, &make_track(tl, tid, name, start_ns)};
+}
+
+void timeline_wait(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t end_ns,
+                   unsigned us) {
+    timeline_track& t = track_of_self(tl, begin_ns);
+    std::lock_guard lock(t.mu);
+    pending_slice& p = t.pending;
+    if (!slice_extends(p, kind, begin_ns, end_ns)) {
+        write_pending(tl, t);
+        p = {true, kind, begin_ns, end_ns, 0, 0};
+    }
+    p.end_ns = std::max(p.end_ns, end_ns);
+    p.count++;
+    p.us += us;
+    t.held_from_ns.store(p.begin_ns, std::memory_order_release);
+}
+
+void timeline_wait_begins(timeline_log& tl, int64_t begin_ns) {
+    timeline_track& t = track_of_self(tl, begin_ns);
+    std::lock_guard lock(t.mu);
+    if (begin_ns < t.held_from_ns.load(std::memory_order_relaxed))
+        t.held_from_ns.store(begin_ns, std::memory_order_release);
+}
+
+void timeline_frame(timeline_log& tl, int64_t t_ns, bool start_frame, uint64_t picture, int frame,
+                    uint64_t checksum, int x, int y) {
+    timeline_track& t = track_of_self(tl, t_ns);
+    {
+        // A wait of the video thread ends before the picture it came in.
+        std::lock_guard track_lock(t.mu);
+        write_pending(tl, t);
+    }
+    const int64_t last = t.last_select_ns;
+    t.last_select_ns = t_ns;
+    json row = instant(start_frame ? "frame start" : "frame select", t_ns, t.tid);
+    row["args"] = {{"frame", frame}, {"checksum", hex(checksum, 16)}};
+    if (!start_frame) row["args"]["picture"] = picture;
+    std::lock_guard lock(tl.mu);
+    // The slice ends here: it sorts by its end, which nothing can precede.
+    if (last != INT64_MIN && !start_frame)
+        push(tl, t_ns, t.tid,
+             {{"name", "picture"},
+              {"ph", "X"},
+              {"ts", micros(last)},
+              {"dur", micros(t_ns - last)},
+              {"pid", kPid},
+              {"tid", t.tid},
+              {"args", {{"picture", picture}}}});
+    push(tl, t_ns, t.tid, row);
+    if (x != tl.window_x || y != tl.window_y) {
+        tl.window_x = x;
+        tl.window_y = y;
+        push_counter(tl, "window", t_ns, t.tid, {{"x", x}, {"y", y}});
+    }
+}
+
+void timeline_snapshot(timeline_log& tl, int64_t t_ns, uint64_t picture, const std::string& file) {
+    add_instant(tl, "snapshot", t_ns, {{"picture", picture}, {"file", file}});
+}
+
+void timeline_codec_write(timeline_log& tl, int64_t t_ns, unsigned reg, unsigned value) {
+    add_instant(tl, "codec write", t_ns, {{"reg", reg}, {"value", hex(value, 3)}});
+}
+
+void timeline_dac_rate(timeline_log& tl, int64_t t_ns, uint32_t hz) {
+    const int tid = track_of_self(tl, t_ns).tid;
+    std::lock_guard lock(tl.mu);
+    if (hz == tl.dac_hz) return;
+    tl.dac_hz = hz;
+    push_counter(tl, "dac rate", t_ns, tid, {{"hz", hz}});
+}
+
+void timeline_fifo_fill(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,
+                        int64_t dry_from_ns) {
+    const int tid = track_of_self(tl, t_ns).tid;
+    std::lock_guard lock(tl.mu);
+    // The moment the FIFO ran dry is worth a sample of its own, though the
+    // model only finds it at the access after.
+    if (dry_from_ns != INT64_MIN && dry_from_ns != tl.fill_dry_written_ns && tl.fill.written != 0) {
+        tl.fill_dry_written_ns = dry_from_ns;
+        tl.fill.written = 0;
+        push_counter(tl, "fifo fill", dry_from_ns, tid, {{"pairs", 0}});
+    }
+    if (fill_sample(tl.fill, t_ns, level, depth))
+        push_counter(tl, "fifo fill", t_ns, tid, {{"pairs", level}});
+}
+
+void timeline_fifo_clear(timeline_log& tl, int64_t t_ns) {
+    add_instant(tl, "fifo clear", t_ns);
+}
+
+void timeline_underrun(timeline_log& tl, int64_t start_ns, int64_t length_ns) {
+    add_instant(tl, "underrun", start_ns, {{"length_us", length_ns / 1000}});
+}
+
+void timeline_pass_gap(timeline_log& tl, int64_t start_ns, int64_t length_ns) {
+    add_instant(tl, "pass gap", start_ns, {{"length_us", length_ns / 1000}});
+}
+
+void timeline_overrun(timeline_log& tl, int64_t t_ns) {
+    add_instant(tl, "overrun", t_ns);
+}
+
+void timeline_guest_error(timeline_log& tl, int64_t t_ns, const std::string& what,
+                          const std::string& reg, const std::string& value) {
+    add_instant(tl, "guest error", t_ns, {{"what", what}, {"reg", reg}, {"value", value}});
+}
+
+void timeline_bus_error(timeline_log& tl, int64_t t_ns, const std::string& what, uint32_t value) {
+    add_instant(tl, "bus error", t_ns, {{"what", what}, {"value", hex(value, 8)}});
+}
+
+void timeline_capture_failure(timeline_log& tl, int64_t t_ns, const std::string& file,
+                              const std::string& reason) {
+    add_instant(tl, "capture failure", t_ns, {{"file", file}, {"reason", reason}});
+}
+
+void timeline_beat(timeline_log& tl, int64_t settled_ns) {
+    if (!tl.on || settled_ns == INT64_MIN) return;
+    std::vector<timeline_track*> tracks;
+    {
+        std::lock_guard lock(tl.mu);
+        for (const auto& t : tl.tracks) tracks.push_back(t.get());
+    }
+    // Nothing comes before the settled time, nor before a wait still open.
+    int64_t limit = settled_ns;
+    for (timeline_track* t : tracks) {
+        std::lock_guard track_lock(t->mu);
+        if (slice_settled(t->pending, settled_ns)) write_pending(tl, *t);
+        limit = std::min(limit, t->held_from_ns.load(std::memory_order_acquire));
+    }
+    std::vector<timeline_row> rows;
+    {
+        std::lock_guard lock(tl.mu);
+        std::sort(tl.rows.begin(), tl.rows.end(), before);
+        const auto end = std::partition_point(
+            tl.rows.begin(), tl.rows.end(), [&](const timeline_row& r) { return r.t_ns < limit; });
+        rows.assign(std::make_move_iterator(tl.rows.begin()), std::make_move_iterator(end));
+        tl.rows.erase(tl.rows.begin(), end);
+    }
+    add_text(tl, rows);
+    write_text(tl);
+}
+
+void timeline_close(timeline_log& tl) {
+    if (!tl.on) return;
+    std::vector<timeline_row> rest;
+    {
+        std::vector<timeline_track*> tracks;
+        {
+            std::lock_guard lock(tl.mu);
+            for (const auto& t : tl.tracks) tracks.push_back(t.get());
+        }
+        for (timeline_track* t : tracks) {
+            std::lock_guard track_lock(t->mu);
+            write_pending(tl, *t);
+        }
+        std::lock_guard lock(tl.mu);
+        std::sort(tl.rows.begin(), tl.rows.end(), before);
+        rest.swap(tl.rows);
+    }
+    add_text(tl, rest);
+    tl.text += "\n]\n";
+    write_text(tl);
+    if (tl.file && !file_close_checked(tl.file)) fail(tl);
+}
+
+}  // namespace sim

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// timeline=FILE: the run as a trace in the Trace Event Format (the JSON
+// array form), which ui.perfetto.dev and chrome://tracing open as it is.
+// Timestamps are board time in microseconds.
+//
+// One track per program thread (main, and video for the thread it makes)
+// holds slices for the waits (a FIFO poll that found it full, an I2C
+// transfer in progress, a pause) and for the time between two frame
+// selects, and instants for what the board saw happen; counters give the
+// FIFO's fill, the window's place and the DAC's rate. The settings and the
+// program's arguments come first, as metadata.
+//
+// The rows are held and written in board-time order, as events.csv's are:
+// the board's beat writes those that nothing can precede any more, so that
+// the same run gives the same bytes, and a run killed hard leaves a file
+// that lacks only its closing bracket and about its last second, which both
+// viewers accept. Runs of waits and the FIFO's fill are thinned (see
+// timeline_thinning.h).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/capture/capture_errors.h"
+#include "sim/capture/capture_file.h"
+#include "sim/capture/timeline_thinning.h"
+
+namespace sim {
+
+// The track of a program thread; threads of the board's own (its watcher,
+// its snapshot worker) share one track.
+struct timeline_track {
+    int tid = 0;
+    std::mutex mu;  // the pending slice: its thread's, and the beat's once it is settled
+    pending_slice pending;
+    // The start of the pending slice, INT64_MAX without one: the beat
+    // writes nothing from there on.
+    std::atomic<int64_t> held_from_ns{INT64_MAX};
+    int64_t last_select_ns = INT64_MIN;  // the video thread's last frame select
+};
+
+struct timeline_row {
+    int64_t t_ns;  // where the row sorts
+    int tid;       // the track of the thread that made it
+    uint64_t seq;
+    std::string json;
+};
+
+// What the trace says of the run before anything happens.
+struct timeline_meta {
+    std::string program;                                        // as the process is named
+    std::vector<std::string> arguments;                         // argv, the program's name first
+    std::vector<std::pair<std::string, std::string>> settings;  // as given, in order
+};
+
+struct timeline_log {
+    bool on = false;
+    uint64_t generation = 0;  // tells this log's tracks from an earlier log's
+    std::string path;
+    std::mutex mu;  // guards what follows
+    std::vector<std::unique_ptr<timeline_track>> tracks;
+    std::vector<timeline_row> rows;  // not yet written
+    uint64_t seq = 0;
+    counter_thinning fill;
+    int64_t fill_dry_written_ns = INT64_MIN;  // the dry spell whose start was written
+    int window_x = INT32_MIN, window_y = INT32_MIN;
+    int64_t dac_hz = -1;
+    // Written by one thread at a time: the board's beat or the run's end.
+    file_ptr file;
+    std::string text;  // rows made into text, not yet written
+    capture_error_log* errors = nullptr;
+};
+
+// Makes `path` and writes the metadata to it: false, with errno set, when it
+// cannot be made. The calling thread's track is main's.
+bool timeline_open(timeline_log& tl, const std::string& path, const timeline_meta& meta,
+                   capture_error_log* errors);
+// The calling thread is a thread the program made (the first is video),
+// starting at board time `start_ns`.
+void timeline_thread_begins(timeline_log& tl, int64_t start_ns);
+
+// A wait of the calling thread from `begin_ns` to `end_ns`; `us` is what a
+// pause asked for.
+void timeline_wait(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t end_ns,
+                   unsigned us = 0);
+// A wait that may take a while in real time begins: nothing after
+// `begin_ns` is written until it is recorded.
+void timeline_wait_begins(timeline_log& tl, int64_t begin_ns);
+
+// A frame select at `t_ns`, with what events.csv gives it; `picture` is the
+// number of pictures shown so far.
+void timeline_frame(timeline_log& tl, int64_t t_ns, bool start_frame, uint64_t picture, int frame,
+                    uint64_t checksum, int x, int y);
+void timeline_snapshot(timeline_log& tl, int64_t t_ns, uint64_t picture, const std::string& file);
+void timeline_codec_write(timeline_log& tl, int64_t t_ns, unsigned reg, unsigned value);
+// The DAC plays at `hz` from `t_ns` (0: it stopped).
+void timeline_dac_rate(timeline_log& tl, int64_t t_ns, uint32_t hz);
+// The FIFO holds `level` pairs at `t_ns`; `dry_from_ns` is the start of a
+// dry spell under way, INT64_MIN without one.
+void timeline_fifo_fill(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,
+                        int64_t dry_from_ns);
+void timeline_fifo_clear(timeline_log& tl, int64_t t_ns);
+void timeline_underrun(timeline_log& tl, int64_t start_ns, int64_t length_ns);
+void timeline_pass_gap(timeline_log& tl, int64_t start_ns, int64_t length_ns);
+void timeline_overrun(timeline_log& tl, int64_t t_ns);
+void timeline_guest_error(timeline_log& tl, int64_t t_ns, const std::string& what,
+                          const std::string& reg, const std::string& value);
+void timeline_bus_error(timeline_log& tl, int64_t t_ns, const std::string& what, uint32_t value);
+void timeline_capture_failure(timeline_log& tl, int64_t t_ns, const std::string& file,
+                              const std::string& reason);
+
+// Writes the rows that nothing can precede any more: those before
+// `settled_ns`, the board time every thread has reached (INT64_MIN: none).
+void timeline_beat(timeline_log& tl, int64_t settled_ns);
+// Writes everything still held, ends the array and closes the file.
+void timeline_close(timeline_log& tl);
+
+}  // namespace sim

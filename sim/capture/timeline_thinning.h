@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// What keeps the timeline bounded: a day of board time must stay under
+// about a gigabyte, whatever the program does.
+//
+// Waits come in runs (a poll that finds the FIFO full, then another, for as
+// long as the DAC keeps it full): a wait that begins within a millisecond
+// of the last one's end, of the same kind, extends it, up to a second, so a
+// thread that waits all the time is one slice a second.
+//
+// The FIFO's fill is sampled at most once a millisecond of board time. A
+// sample is written when it differs from the last written value by a step
+// (a 32nd of the depth), or reaches empty or full; a FIFO that hovers one
+// pair below full as the DAC takes and the program pushes writes nothing.
+// Beyond that a budget allows bursts of a second at full rate and 20
+// samples a board second on average: the latest value is written once the
+// budget allows.
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+namespace sim {
+
+enum class wait_kind { fifo, i2c, usleep };
+
+inline constexpr int64_t TIMELINE_MERGE_GAP_NS = 1000000;
+inline constexpr int64_t TIMELINE_SLICE_CAP_NS = 1000000000;
+inline constexpr int64_t TIMELINE_SAMPLE_NS = 1000000;
+inline constexpr int64_t TIMELINE_SAMPLE_COST_NS = 1000000000 / 20;
+inline constexpr int64_t TIMELINE_SAMPLE_BURST = 1000;
+
+// A run of waits not yet written.
+struct pending_slice {
+    bool open = false;
+    wait_kind kind = wait_kind::fifo;
+    int64_t begin_ns = 0;
+    int64_t end_ns = 0;
+    uint64_t count = 0;  // waits or pauses it holds
+    uint64_t us = 0;     // pauses: the microseconds asked for
+};
+
+// Whether a wait of `kind` from `begin_ns` to `end_ns` extends `p`.
+inline bool slice_extends(const pending_slice& p, wait_kind kind, int64_t begin_ns,
+                          int64_t end_ns) {
+    return p.open && p.kind == kind && begin_ns - p.end_ns < TIMELINE_MERGE_GAP_NS &&
+           end_ns - p.begin_ns <= TIMELINE_SLICE_CAP_NS;
+}
+
+// Whether nothing can extend `p` any more once the thread is at `now_ns`.
+inline bool slice_settled(const pending_slice& p, int64_t now_ns) {
+    return p.open && now_ns - p.end_ns >= TIMELINE_MERGE_GAP_NS;
+}
+
+struct counter_thinning {
+    int64_t next_sample_ns = INT64_MIN;
+    int64_t written = -1;  // the last value written; -1 before the first
+    int64_t credit_ns = TIMELINE_SAMPLE_BURST * TIMELINE_SAMPLE_COST_NS;
+    int64_t credit_at_ns = 0;
+};
+
+// A fill level of a FIFO `depth` deep: whether the change from the last
+// written value is worth a sample.
+inline bool fill_worth_writing(int64_t written, uint32_t value, uint32_t depth) {
+    if (written < 0) return true;
+    if (value == written) return false;
+    const int64_t step = depth / 32 > 0 ? depth / 32 : 1;
+    return value == 0 || value == depth || std::llabs(int64_t(value) - written) >= step;
+}
+
+// The sample of `value` at `now_ns`: true when it is to be written (and
+// then counted as written). At most one sample a millisecond is looked at.
+inline bool fill_sample(counter_thinning& c, int64_t now_ns, uint32_t value, uint32_t depth) {
+    if (now_ns < c.next_sample_ns) return false;
+    c.next_sample_ns = now_ns + TIMELINE_SAMPLE_NS;
+    if (!fill_worth_writing(c.written, value, depth)) return false;
+    constexpr int64_t kCap = TIMELINE_SAMPLE_BURST * TIMELINE_SAMPLE_COST_NS;
+    if (now_ns > c.credit_at_ns) {
+        const int64_t gained = now_ns - c.credit_at_ns;
+        c.credit_ns = gained >= kCap - c.credit_ns ? kCap : c.credit_ns + gained;
+        c.credit_at_ns = now_ns;
+    }
+    if (c.credit_ns < TIMELINE_SAMPLE_COST_NS) return false;
+    c.credit_ns -= TIMELINE_SAMPLE_COST_NS;
+    c.written = value;
+    return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The timeline's writer on its own: rows in board-time order, held until
+// nothing can precede them, waits merged into runs, the FIFO's fill
+// thinned, names escaped, and a file that cannot be written.
+
+#include <climits>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "sim/capture/timeline.h"
+#include "tests/support/captures.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using nlohmann::json;
+using sim::timeline_log;
+using sim::wait_kind;
+
+constexpr int64_t kMs = 1000000;
+
+struct timeline_rig {
+    std::string path;
+    sim::capture_error_log errors;
+    timeline_log tl;
+
+    explicit timeline_rig(const sim::timeline_meta& meta = {"floatshow", {"floatshow"}, {}}) {
+        path = make_temp_dir("timeline") + "/run.json";
+        errors.dir = "unused";
+        EXPECT_TRUE(sim::timeline_open(tl, path, meta, &errors));
+    }
+    timeline_data read() const { return read_timeline(path); }
+};
+
+// The events of the file that are not metadata.
+std::vector<json> happenings(const timeline_data& t) {
+    std::vector<json> out;
+    for (const auto& e : t.events)
+        if (e["ph"] != "M" && e["name"] != "run") out.push_back(e);
+    return out;
+}
+
+}  // namespace
+
+TEST(TimelineThinning, AWaitExtendsTheRunBeforeItOnlyWhenCloseOfTheSameKindAndShortEnough) {
+    sim::pending_slice p{true, wait_kind::fifo, 10 * kMs, 11 * kMs, 1, 0};
+    const struct {
+        wait_kind kind;
+        int64_t begin_ns, end_ns;
+        bool extends;
+    } cases[] = {
+        {wait_kind::fifo, 11 * kMs, 12 * kMs, true},
+        {wait_kind::fifo, 12 * kMs - 1, 12 * kMs, true},
+        {wait_kind::fifo, 12 * kMs, 13 * kMs, false},  // a millisecond apart
+        {wait_kind::i2c, 11 * kMs, 12 * kMs, false},
+        {wait_kind::fifo, 11 * kMs, 1010 * kMs, true},
+        {wait_kind::fifo, 11 * kMs, 1010 * kMs + 1, false},  // past a second
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sim::slice_extends(p, c.kind, c.begin_ns, c.end_ns), c.extends)
+            << c.begin_ns << ".." << c.end_ns;
+    p.open = false;
+    EXPECT_FALSE(sim::slice_extends(p, wait_kind::fifo, 11 * kMs, 12 * kMs));
+}
+
+TEST(TimelineThinning, TheFillIsSampledAtMostOnceAMillisecondAndOnlyWhenItMovesEnough) {
+    sim::counter_thinning c;
+    const struct {
+        int64_t t_ns;
+        uint32_t level;
+        bool written;
+    } steps[] = {
+        {0, 256, true},                   // the first sample
+        {kMs / 2, 100, false},            // within the millisecond
+        {kMs, 255, false},                // one below full: not worth it
+        {2 * kMs, 250, false},            // less than a step (8 of 256)
+        {3 * kMs, 248, true},             // a step
+        {4 * kMs, 256, true},             // full again
+        {5 * kMs, 0, true},               // empty
+        {6 * kMs, 0, false},              // no change
+        {7 * kMs, 1, false},              //
+        {7 * kMs + kMs / 2, 200, false},  // sampled too soon after the last
+    };
+    for (const auto& s : steps)
+        EXPECT_EQ(sim::fill_sample(c, s.t_ns, s.level, 256), s.written) << s.t_ns;
+}
+
+TEST(TimelineThinning, AFillThatMovesAllTheTimeIsHeldToItsBudget) {
+    sim::counter_thinning c;
+    // An hour of a FIFO that swings from empty to full every millisecond.
+    uint64_t written = 0;
+    const int64_t hour = 3600LL * 1000 * kMs;
+    for (int64_t t = 0; t < hour; t += kMs)
+        written += sim::fill_sample(c, t, (t / kMs) % 2 ? 256 : 0, 256);
+    // A burst of a second, then 20 a second.
+    EXPECT_LE(written, uint64_t(sim::TIMELINE_SAMPLE_BURST + 20 * 3600 + 1));
+    EXPECT_GE(written, uint64_t(20 * 3600));
+}
+
+TEST(Timeline, RowsReachTheFileInBoardTimeOrderOnlyOnceNothingCanPrecedeThem) {
+    timeline_rig rig;
+    timeline_log& tl = rig.tl;
+    sim::timeline_codec_write(tl, 5 * kMs, 4, 0x012);
+    sim::timeline_fifo_clear(tl, 2 * kMs);
+    sim::timeline_codec_write(tl, 9 * kMs, 6, 0x000);
+    sim::timeline_beat(tl, 6 * kMs);
+    // The metadata, and the two rows before 6 ms, in order; no end yet.
+    timeline_data part = rig.read();
+    EXPECT_FALSE(part.whole);
+    std::vector<json> seen = happenings(part);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0]["name"], "fifo clear");
+    EXPECT_EQ(seen[0]["ts"], 2000.0);
+    EXPECT_EQ(seen[1]["name"], "codec write");
+    EXPECT_EQ(seen[1]["args"], json({{"reg", 4}, {"value", "0x012"}}));
+    EXPECT_EQ(part.named("process_name", "M").at(0)["args"]["name"], "floatshow");
+    EXPECT_EQ(part.named("thread_name", "M").at(0)["args"]["name"], "main");
+
+    sim::timeline_close(tl);
+    const timeline_data whole = rig.read();
+    EXPECT_TRUE(whole.whole);
+    seen = happenings(whole);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2]["args"]["reg"], 6);
+    EXPECT_EQ(seen[2]["ts"], 9000.0);
+    for (const auto& e : seen) {
+        EXPECT_EQ(e["ph"], "i");
+        EXPECT_EQ(e["tid"], 1);
+        EXPECT_EQ(e["pid"], 1);
+    }
+}
+
+TEST(Timeline, WaitsInARunAreOneSliceAndAnOpenRunHoldsTheRowsAfterIt) {
+    timeline_rig rig;
+    timeline_log& tl = rig.tl;
+    // A thousand polls that each found the FIFO full for 20 us, back to back.
+    for (int i = 0; i < 1000; ++i)
+        sim::timeline_wait(tl, wait_kind::fifo, 10 * kMs + i * 20000, 10 * kMs + (i + 1) * 20000);
+    sim::timeline_codec_write(tl, 31 * kMs, 4, 0x012);
+    // Settled at 30.5 ms: the run (ended at 30 ms) might still grow.
+    sim::timeline_beat(tl, 30 * kMs + kMs / 2);
+    EXPECT_TRUE(happenings(rig.read()).empty());
+    sim::timeline_beat(tl, 32 * kMs);
+    const std::vector<json> seen = happenings(rig.read());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0]["name"], "fifo wait");
+    EXPECT_EQ(seen[0]["ph"], "X");
+    EXPECT_EQ(seen[0]["ts"], 10000.0);
+    EXPECT_EQ(seen[0]["dur"], 20000.0);
+    EXPECT_EQ(seen[0]["args"]["polls"], 1000);
+    EXPECT_EQ(seen[1]["name"], "codec write");
+
+    // Pauses: each its own slice unless back to back.
+    sim::timeline_wait(tl, wait_kind::usleep, 40 * kMs, 50 * kMs, 10000);
+    sim::timeline_wait(tl, wait_kind::i2c, 50 * kMs, 50 * kMs + 20700);
+    sim::timeline_wait(tl, wait_kind::usleep, 51 * kMs, 61 * kMs, 10000);
+    sim::timeline_wait(tl, wait_kind::usleep, 61 * kMs, 71 * kMs, 10000);
+    sim::timeline_close(tl);
+    const timeline_data t = rig.read();
+    const auto pauses = t.named("usleep", "X");
+    ASSERT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(pauses[0]["dur"], 10000.0);
+    EXPECT_EQ(pauses[0]["args"], json({{"us", 10000}}));
+    EXPECT_EQ(pauses[1]["ts"], 51000.0);
+    EXPECT_EQ(pauses[1]["dur"], 20000.0);
+    EXPECT_EQ(pauses[1]["args"], json({{"us", 20000}, {"count", 2}}));
+    EXPECT_EQ(t.named("i2c wait", "X").size(), 1u);
+}
+
+TEST(Timeline, AThreadThatWaitsAllTheTimeMakesOneSliceASecond) {
+    timeline_rig rig;
+    const int64_t period = 22676;  // one pair at 44.1 kHz
+    for (int64_t t = 0; t < 10000 * kMs; t += period)
+        sim::timeline_wait(rig.tl, wait_kind::fifo, t, t + period - 600);
+    sim::timeline_close(rig.tl);
+    const auto waits = rig.read().named("fifo wait", "X");
+    EXPECT_GE(waits.size(), 10u);
+    EXPECT_LE(waits.size(), 11u);
+    for (const auto& w : waits) EXPECT_LE(w["dur"].get<double>(), 1e6);
+}
+
+TEST(Timeline, FrameSelectsGiveInstantsSlicesBetweenThemAndTheWindowCounter) {
+    timeline_rig rig;
+    timeline_log& tl = rig.tl;
+    std::thread video([&] {
+        sim::timeline_thread_begins(tl, 500 * kMs);
+        sim::timeline_frame(tl, 600 * kMs, true, 0, 0, 0x1111, 0, 0);
+        sim::timeline_frame(tl, 640 * kMs, false, 1, 1, 0xABCDEF, 5, 5);
+        sim::timeline_frame(tl, 680 * kMs, false, 2, 0, 0x2222, 10, 5);
+        sim::timeline_frame(tl, 720 * kMs, false, 3, 1, 0x3333, 10, 5);
+    });
+    video.join();
+    sim::timeline_close(tl);
+    const timeline_data t = rig.read();
+    bool named_video = false;
+    for (const auto& m : t.named("thread_name", "M"))
+        if (m["tid"] == 2) named_video = m["args"]["name"] == "video";
+    EXPECT_TRUE(named_video);
+    const auto start = t.named("frame start", "i");
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_EQ(start[0]["tid"], 2);
+    const auto selects = t.named("frame select", "i");
+    ASSERT_EQ(selects.size(), 3u);
+    EXPECT_EQ(selects[0]["args"],
+              json({{"frame", 1}, {"checksum", "0x0000000000ABCDEF"}, {"picture", 1}}));
+    const auto pictures = t.named("picture", "X");
+    ASSERT_EQ(pictures.size(), 3u);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i]["ts"], 600000.0 + 40000.0 * double(i));
+        EXPECT_EQ(pictures[i]["dur"], 40000.0);
+        EXPECT_EQ(pictures[i]["args"]["picture"], i + 1);
+    }
+    // The window at each place it took, once.
+    const auto window = t.named("window", "C");
+    ASSERT_EQ(window.size(), 3u);
+    EXPECT_EQ(window[1]["args"], json({{"x", 5}, {"y", 5}}));
+    EXPECT_EQ(window[2]["args"], json({{"x", 10}, {"y", 5}}));
+}
+
+TEST(Timeline, TheFillShowsWhenTheFifoRanDryAndTheDacRateEachChange) {
+    timeline_rig rig;
+    timeline_log& tl = rig.tl;
+    sim::timeline_dac_rate(tl, 1 * kMs, 44100);
+    sim::timeline_dac_rate(tl, 2 * kMs, 44100);
+    sim::timeline_fifo_fill(tl, 10 * kMs, 256, 256, INT64_MIN);
+    sim::timeline_fifo_fill(tl, 20 * kMs, 0, 256, 14 * kMs);
+    sim::timeline_fifo_fill(tl, 30 * kMs, 200, 256, INT64_MIN);
+    sim::timeline_dac_rate(tl, 40 * kMs, 0);
+    sim::timeline_close(tl);
+    const timeline_data t = rig.read();
+    std::vector<std::pair<double, int>> fill;
+    for (const auto& c : t.named("fifo fill", "C"))
+        fill.emplace_back(c["ts"].get<double>(), c["args"]["pairs"].get<int>());
+    EXPECT_EQ(fill,
+              (std::vector<std::pair<double, int>>{{10000.0, 256}, {14000.0, 0}, {30000.0, 200}}));
+    std::vector<int> rates;
+    for (const auto& c : t.named("dac rate", "C")) rates.push_back(c["args"]["hz"]);
+    EXPECT_EQ(rates, (std::vector<int>{44100, 0}));
+}
+
+TEST(Timeline, NamesWithQuotesAndCommasAreEscaped) {
+    const std::string odd = "a \"quoted\", comma\\back\nline";
+    timeline_rig rig({"float\"show", {"floatjuke", odd, "x,y"}, {{"out", odd}, {"pace", "fast"}}});
+    sim::timeline_guest_error(rig.tl, kMs, odd, "0x04", "");
+    sim::timeline_snapshot(rig.tl, 2 * kMs, 25, "snap/\"1\".png");
+    sim::timeline_close(rig.tl);
+    const timeline_data t = rig.read();
+    EXPECT_EQ(t.named("process_name").at(0)["args"]["name"], "float\"show");
+    const json run = t.named("run").at(0);
+    EXPECT_EQ(run["args"]["arguments"], json({"floatjuke", odd, "x,y"}));
+    EXPECT_EQ(run["args"]["settings"], json({{"out", odd}, {"pace", "fast"}}));
+    EXPECT_EQ(t.named("guest error").at(0)["args"]["what"], odd);
+    EXPECT_EQ(t.named("snapshot").at(0)["args"]["file"], "snap/\"1\".png");
+}
+
+TEST(Timeline, AFileThatCannotBeMadeIsRefusedAndAFullDiskEndsItWithOneLine) {
+    {
+        timeline_log tl;
+        sim::capture_error_log errors;
+        errno = 0;
+        EXPECT_FALSE(sim::timeline_open(tl, make_temp_dir("timeline") + "/no/such/dir/t.json",
+                                        {"floatshow", {}, {}}, &errors));
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_FALSE(tl.on);
+    }
+    timeline_rig rig;
+    // The disk is full from here on.
+    rig.tl.file.reset(fopen("/dev/full", "w"));
+    ASSERT_TRUE(rig.tl.file);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        sim::timeline_codec_write(rig.tl, (i + 1) * kMs, 4, 0x012);
+        sim::timeline_beat(rig.tl, (i + 2) * kMs);
+    }
+    sim::timeline_close(rig.tl);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "virtual board: cannot write " + rig.path + ": No space left on device\n");
+    const auto listed = sim::capture_error_list(rig.errors);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].file, rig.path);
+    EXPECT_EQ(listed[0].reason, "No space left on device");
+}
