@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "sim/board/board_parts.h"
 #include "sim/board/bus_blocks.h"
@@ -14,6 +16,27 @@ namespace sim {
 namespace {
 
 std::atomic<virtual_board*> installed{nullptr};
+
+// The program's name and arguments, as the kernel has them.
+timeline_meta timeline_meta_of(const board_settings& s) {
+    timeline_meta meta;
+    meta.program = program_invocation_short_name;
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(cmdline), {}};
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\0', at), text.size());
+        meta.arguments.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    meta.settings = s.given;
+    return meta;
+}
+
+// A capture that could not be written, as the timeline shows it.
+void capture_failure_seen(void* ctx, const capture_error& e) {
+    auto& b = *static_cast<virtual_board*>(ctx);
+    timeline_capture_failure(b.timeline, clock_latest(b.clock), e.file, e.reason);
+}
 
 }  // namespace
 
@@ -46,6 +69,15 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
         if (!b->video.frames_file) return refuse(FRAMES_FILE);
     }
     if (s.trace && !trace_open(b->trace, s.out, &b->capture_errors)) return refuse(TRACE_FILE);
+    if (!s.timeline.empty()) {
+        if (!timeline_open(b->timeline, s.timeline, timeline_meta_of(s), &b->capture_errors)) {
+            *error = "cannot write " + s.timeline + ": " + strerror(errno);
+            board_destroy(b);
+            return nullptr;
+        }
+        b->capture_errors.on_failure = capture_failure_seen;
+        b->capture_errors.ctx = b;
+    }
     b->face = board_face_of(*b);
     b->live = view_open(b->face, b->view, error);
     if (!b->live) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "hw/memory_map.h"
 #include "sim/board/board_parts.h"
 #include "sim/board/bus_blocks.h"
 
@@ -26,6 +27,14 @@ namespace {
     const unsigned word = (phys - blk.base) / 4;
     trace_access(b.trace, clock_now(b.clock, tc), is_write, phys, value, blk.regs.name,
                  bus_word_name(blk, word, is_write));
+}
+
+// A read that found its block busy: the thread waited from `begin` on, as
+// the timeline shows it.
+[[gnu::noinline]] void timeline_waited(virtual_board& b, thread_clock& tc, const bus_block& blk,
+                                       int64_t begin) {
+    timeline_wait(b.timeline, blk.base == AUDIO_FIFO_PHYS ? wait_kind::fifo : wait_kind::i2c, begin,
+                  clock_now(b.clock, tc));
 }
 
 }  // namespace
@@ -58,7 +67,17 @@ void op_stray(void* ctx, const volatile void* where, bool is_write, uint32_t val
 void op_pause(void* ctx, unsigned usec) {
     auto& b = *static_cast<virtual_board*>(ctx);
     hold_if_finished(b);
-    clock_pause(b.clock, clock_self(b.clock), usec);
+    thread_clock& tc = clock_self(b.clock);
+    if (!b.timeline.on) [[likely]] {
+        clock_pause(b.clock, tc, usec);
+        return;
+    }
+    // A pause in real time takes a while: the timeline holds its rows from
+    // its start until it is over.
+    const int64_t begin = clock_now(b.clock, tc);
+    timeline_wait_begins(b.timeline, begin);
+    clock_pause(b.clock, tc, usec);
+    timeline_wait(b.timeline, wait_kind::usleep, begin, clock_now(b.clock, tc), usec);
 }
 
 // The calling thread's board time: what a bounded wait is timed by.
@@ -82,11 +101,18 @@ uint32_t board_read(virtual_board& b, uint32_t phys) {
     const unsigned word = (phys - blk->base) / 4;
     int64_t wait_until = INT64_MIN;
     uint32_t v;
+    const int64_t now = clock_now(b.clock, tc);
     {
         std::lock_guard lock(blk->lock(b));
-        v = blk->read(b, word, clock_now(b.clock, tc), &wait_until);
+        v = blk->read(b, word, now, &wait_until);
     }
-    if (wait_until != INT64_MIN) clock_wait_until(b.clock, tc, wait_until);
+    if (wait_until != INT64_MIN) {
+        if (b.timeline.on) [[unlikely]]
+            timeline_wait_begins(b.timeline, now);
+        clock_wait_until(b.clock, tc, wait_until);
+        if (b.timeline.on) [[unlikely]]
+            timeline_waited(b, tc, *blk, now);
+    }
     if (b.settings.trace) [[unlikely]]
         trace(b, tc, false, phys, v, *blk);
     if (strict_end_pending) [[unlikely]]

@@ -57,9 +57,18 @@ void frame_reader_start(virtual_board& b) {
 
 // ---- the sample FIFO and the I2C master, with the bus and codec behind it ----
 
+// The FIFO's fill after an access at `now`, for the timeline.
+[[gnu::noinline]] void timeline_fill(virtual_board& b, int64_t now) {
+    const sample_fifo& f = b.audio.fifo;
+    timeline_fifo_fill(b.timeline, now, uint32_t(f.count), f.depth,
+                       f.dry ? f.dry_start_ns : INT64_MIN);
+}
+
 uint32_t fifo_at(virtual_board& b, unsigned word, int64_t now, int64_t* wait_until) {
     audio_side& a = b.audio;
     const uint32_t v = fifo_read(a.fifo, word, now, b.effects);
+    if (b.timeline.on) [[unlikely]]
+        timeline_fill(b, now);
     if (word == FIFO_STATUS) {
         a.polled_full = (v & FIFO_STATUS_FULL) != 0;
         if (a.polled_full) *wait_until = fifo_next_take_ns(a.fifo);
@@ -73,6 +82,13 @@ void fifo_set(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
     if (word == FIFO_RIGHT && a.polled_full) [[unlikely]] {
         a.gave_up++;
         a.polled_full = false;
+    }
+    if (b.timeline.on) [[unlikely]] {
+        const uint64_t overruns = a.fifo.overruns;
+        fifo_write(a.fifo, word, value, now, b.effects);
+        if (a.fifo.overruns != overruns) timeline_overrun(b.timeline, now);
+        timeline_fill(b, now);
+        return;
     }
     fifo_write(a.fifo, word, value, now, b.effects);
 }

@@ -52,16 +52,18 @@ void board_beat(virtual_board& b) {
     }
     // Event rows wait until nothing can come before them.
     std::vector<event_row> rows;
+    int64_t settled;
     {
         std::lock_guard audio_lock(b.audio.mu);
         std::lock_guard events_lock(b.events.mu);
-        const int64_t settled = settled_before(b);
+        settled = settled_before(b);
         if (settled == INT64_MIN || settled < b.beat_next_ns) return;
         // Every thread held or gone: nothing more comes.
         b.beat_next_ns = settled > INT64_MAX - kBeatNs ? INT64_MAX : settled + kBeatNs;
         rows = events_take_before(b.events, settled);
     }
     events_write(b.events, rows);
+    if (b.timeline.on) timeline_beat(b.timeline, settled);
 }
 
 }  // namespace sim

@@ -49,13 +49,18 @@ void dac_play(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate, int6
 void dac_underrun(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent, uint32_t rate) {
     auto* b = static_cast<virtual_board*>(ctx);
     event_underrun(b->events, start_ns, length_ns);
+    if (b->timeline.on) [[unlikely]]
+        timeline_underrun(b->timeline, start_ns, length_ns);
     // The listener hears the gap: the WAV keeps it as silence.
     wav_silence(b->audio.wav, silent, rate);
     if (b->view.dac_silence) b->view.dac_silence(b->view.ctx, silent, rate, start_ns);
 }
 
 void fifo_cleared(void* ctx, int64_t now) {
-    event_fifo_clear(static_cast<virtual_board*>(ctx)->events, now);
+    auto& b = *static_cast<virtual_board*>(ctx);
+    event_fifo_clear(b.events, now);
+    if (b.timeline.on) [[unlikely]]
+        timeline_fifo_clear(b.timeline, now);
 }
 
 std::string hex(unsigned v, int digits) {
@@ -81,7 +86,10 @@ void guest_error_made(void* ctx, const guest_error& e) {
     what += guest_fault_text(e.fault);
     const std::string reg = codec ? std::to_string(e.offset) : hex(e.offset, 2);
     const std::string value = !e.is_write ? "" : codec ? hex(e.value, 3) : hex32(e.value);
-    event_guest_error(b.events, clock_now(b.clock, clock_self(b.clock)), reg, value, what);
+    const int64_t now = clock_now(b.clock, clock_self(b.clock));
+    event_guest_error(b.events, now, reg, value, what);
+    if (b.timeline.on) [[unlikely]]
+        timeline_guest_error(b.timeline, now, what, reg, value);
     strict_stop(b, "virtual board: guest error: " + what +
                        (e.is_write ? " (value " + value + ")" : "") + "; strict=1 ends the run");
 }
@@ -119,6 +127,8 @@ void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
     job.height = view.pixels ? view.height : 0;
     job.pixels.assign(view.pixels, view.pixels + (view.pixels ? view.bytes() : 0));
     snapshot_push(q, v.contact, std::move(job));
+    if (b.timeline.on) [[unlikely]]
+        timeline_snapshot(b.timeline, t_ns, v.pictures, snapshot_name(v.pictures));
 }
 
 // A select right after go picks the start frame; later ones show a picture.
@@ -131,6 +141,10 @@ void frame_selected(void* ctx, bool start_frame, int64_t t_ns) {
     const uint64_t sum = view.pixels ? picture_checksum({view.pixels, view.bytes()}) : 0;
     event_frame(b.events, t_ns, start_frame, frame_reader_active(v.fr), sum,
                 mixer_layer_x(v.mix, 2), mixer_layer_y(v.mix, 2));
+    if (b.timeline.on) [[unlikely]]
+        timeline_frame(b.timeline, t_ns, start_frame, v.pictures + (start_frame ? 0 : 1),
+                       frame_reader_active(v.fr), sum, mixer_layer_x(v.mix, 2),
+                       mixer_layer_y(v.mix, 2));
     if (!start_frame) {
         capture_picture(b, view, t_ns);
         if (b.view.picture) b.view.picture(b.view.ctx, v.mix, view, t_ns);
@@ -143,12 +157,16 @@ void update_dac(virtual_board& b, int64_t now) {
     const uint32_t rate = codec_dac_rate(a.chip).hz;
     fifo_set_dac(a.fifo, now, active, rate, b.effects);
     if (active) wav_prepare(a.wav, rate);
+    if (b.timeline.on) [[unlikely]]
+        timeline_dac_rate(b.timeline, now, active ? rate : 0);
 }
 
 // A codec register written over I2C: logged, and the DAC follows it.
 void codec_written(void* ctx, const codec_write& w, int64_t now) {
     auto& b = *static_cast<virtual_board*>(ctx);
     event_codec_write(b.events, now, w.reg, w.value);
+    if (b.timeline.on) [[unlikely]]
+        timeline_codec_write(b.timeline, now, w.reg, w.value);
     if (w.reg == CODEC_SAMPLING && !codec_dac_rate(w.value).known)
         event_codec_warning(
             b.events, now, w.reg, w.value,
@@ -181,6 +199,8 @@ void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
     b.bus_errors.fetch_add(1, std::memory_order_relaxed);
     const std::string text = std::string(is_write ? "write" : "read") + " " + what;
     event_bus_error(b.events, now, value, text);
+    if (b.timeline.on) [[unlikely]]
+        timeline_bus_error(b.timeline, now, text, value);
     strict_stop(b, "virtual board: bus error: " + text + " (value " + hex32(value) +
                        "); strict=1 ends the run");
 }

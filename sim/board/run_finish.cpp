@@ -125,6 +125,7 @@ bool board_finish(virtual_board& b, run_end end, int exit_status) {
     view_finish(b.live);
     trace_close(b.trace);
     events_close(b.events);
+    timeline_close(b.timeline);
     const run_summary s = summarise(b, end, exit_status, t_end);
     if (!summary_write(b.settings.out + "/" + SUMMARY_FILE, s))
         capture_failed(b.capture_errors, SUMMARY_FILE, errno);

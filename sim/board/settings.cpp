@@ -49,11 +49,14 @@ parsed_settings parse_board_settings(const char* list) {
     if (list == nullptr) return p;
     for (std::string_view rest(list);;) {
         const size_t comma = rest.find(',');
-        const std::string why = apply(rest.substr(0, comma), &p.settings);
+        const std::string_view item = rest.substr(0, comma);
+        const std::string why = apply(item, &p.settings);
         if (!why.empty()) {
             p.error = "FLOAT_BOARD=virtual," + std::string(list) + ": " + why;
             return p;
         }
+        const size_t eq = item.find('=');
+        p.settings.given.emplace_back(item.substr(0, eq), item.substr(eq + 1));
         if (comma == std::string_view::npos) return p;
         rest.remove_prefix(comma + 1);
     }

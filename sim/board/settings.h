@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/models/faults.h"
 #include "sim/view/board_face.h"
@@ -29,7 +31,10 @@ struct board_settings {
     live_choice view = live_choice::automatic;
     int view_width = 960, view_height = 540;
     live_choice sound = live_choice::automatic;
-    std::string record;  // empty: no recording
+    std::string record;    // empty: no recording
+    std::string timeline;  // empty: no timeline
+    // The settings as given, in order: the timeline's metadata.
+    std::vector<std::pair<std::string, std::string>> given;
 };
 
 struct parsed_settings {

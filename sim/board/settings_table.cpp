@@ -250,6 +250,15 @@ constexpr std::array kSettings{
             return true;
         },
         {{{"record=FILE", "output and sound as .mkv (FFV1+FLAC, lossless) or .mp4 (H.264+AAC)"}}}},
+    board_setting{
+        "timeline",
+        "a file name",
+        [](std::string_view v, board_settings& s, std::string&) {
+            if (v.empty()) return false;
+            s.timeline = std::string(v);
+            return true;
+        },
+        {{{"timeline=FILE", "the run as a trace for ui.perfetto.dev or chrome://tracing"}}}},
 };
 
 }  // namespace

@@ -31,10 +31,14 @@ void* begin_thread(void* p) {
     delete static_cast<thread_start*>(p);
     clock_inherit(s.start_ns);
     if (board_current() == s.board) {
+        if (s.board->timeline.on) timeline_thread_begins(s.board->timeline, s.start_ns);
         clock_self(s.board->clock);
         s.board->clock.starting.fetch_sub(1, std::memory_order_release);
     }
-    return s.start(s.arg);
+    void* result = s.start(s.arg);
+    if (board_current() == s.board && s.board->timeline.on)
+        timeline_thread_rests(s.board->timeline);
+    return result;
 }
 
 int board_thread_create(void*, pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
@@ -55,6 +59,7 @@ int board_thread_create(void*, pthread_t* thread, const pthread_attr_t* attr, vo
 int board_thread_join(void*, pthread_t thread, void** result) {
     virtual_board* b = board_current();
     if (!b) return hw_real_pthread_join(thread, result);
+    if (b->timeline.on) timeline_thread_rests(b->timeline);
     clock_set_joining(b->clock, true);
     const int rc = hw_real_pthread_join(thread, result);
     clock_set_joining(b->clock, false);

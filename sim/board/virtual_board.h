@@ -20,6 +20,7 @@
 #include "sim/capture/contact_sheet.h"
 #include "sim/capture/events.h"
 #include "sim/capture/snapshot_queue.h"
+#include "sim/capture/timeline.h"
 #include "sim/capture/trace.h"
 #include "sim/capture/wav_capture.h"
 #include "sim/models/clock.h"
@@ -74,6 +75,7 @@ struct virtual_board {
     audio_side audio;
     event_log events;
     trace_log trace;
+    timeline_log timeline;  // timeline=FILE
     capture_error_log capture_errors;
     std::atomic<uint64_t> bus_errors{0};
     std::atomic<uint64_t> guest_errors{0};

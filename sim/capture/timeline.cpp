@@ -114,9 +114,19 @@ const char* wait_name(wait_kind kind) {
     return "wait";
 }
 
-// The pending slice as a row, sorted by its start. The caller holds t.mu.
+pending_slice pending_of(const timeline_track& t) {
+    return {t.open.load(std::memory_order_relaxed),
+            t.kind,
+            t.begin_ns,
+            t.end_ns.load(std::memory_order_relaxed),
+            t.count.load(std::memory_order_relaxed),
+            t.us.load(std::memory_order_relaxed)};
+}
+
+// The run of waits as a row, sorted by its start; the beat may write past
+// it from then on. The caller holds t.mu.
 void write_pending(timeline_log& tl, timeline_track& t) {
-    pending_slice& p = t.pending;
+    const pending_slice p = pending_of(t);
     if (!p.open) return;
     json args = p.kind == wait_kind::usleep ? json{{"us", p.us}} : json{{"polls", p.count}};
     if (p.kind == wait_kind::usleep && p.count > 1) args["count"] = p.count;
@@ -131,7 +141,7 @@ void write_pending(timeline_log& tl, timeline_track& t) {
         std::lock_guard lock(tl.mu);
         push(tl, p.begin_ns, t.tid, row);
     }
-    p.open = false;
+    t.open.store(false, std::memory_order_relaxed);
     t.held_from_ns.store(INT64_MAX, std::memory_order_release);
 }
 
@@ -221,21 +231,34 @@ void timeline_thread_begins(timeline_log& tl, int64_t start_ns) {
 void timeline_wait(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t end_ns,
                    unsigned us) {
     timeline_track& t = track_of_self(tl, begin_ns);
-    std::lock_guard lock(t.mu);
-    pending_slice& p = t.pending;
-    if (!slice_extends(p, kind, begin_ns, end_ns)) {
-        write_pending(tl, t);
-        p = {true, kind, begin_ns, end_ns, 0, 0};
+    if (slice_extends(pending_of(t), kind, begin_ns, end_ns)) [[likely]] {
+        if (end_ns > t.end_ns.load(std::memory_order_relaxed))
+            t.end_ns.store(end_ns, std::memory_order_relaxed);
+        t.count.store(t.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (us != 0)
+            t.us.store(t.us.load(std::memory_order_relaxed) + us, std::memory_order_relaxed);
+        return;
     }
-    p.end_ns = std::max(p.end_ns, end_ns);
-    p.count++;
-    p.us += us;
-    t.held_from_ns.store(p.begin_ns, std::memory_order_release);
+    std::lock_guard lock(t.mu);
+    // The run before is written before the beat may pass its start.
+    write_pending(tl, t);
+    t.kind = kind;
+    t.begin_ns = begin_ns;
+    t.end_ns.store(end_ns, std::memory_order_relaxed);
+    t.count.store(1, std::memory_order_relaxed);
+    t.us.store(us, std::memory_order_relaxed);
+    t.open.store(true, std::memory_order_relaxed);
+    t.held_from_ns.store(begin_ns, std::memory_order_release);
+}
+
+void timeline_thread_rests(timeline_log& tl) {
+    if (self.generation != tl.generation || !self.track) return;
+    std::lock_guard lock(self.track->mu);
+    write_pending(tl, *self.track);
 }
 
 void timeline_wait_begins(timeline_log& tl, int64_t begin_ns) {
     timeline_track& t = track_of_self(tl, begin_ns);
-    std::lock_guard lock(t.mu);
     if (begin_ns < t.held_from_ns.load(std::memory_order_relaxed))
         t.held_from_ns.store(begin_ns, std::memory_order_release);
 }
@@ -290,6 +313,8 @@ void timeline_dac_rate(timeline_log& tl, int64_t t_ns, uint32_t hz) {
 
 void timeline_fifo_fill(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,
                         int64_t dry_from_ns) {
+    // Most accesses come within the millisecond after the last look.
+    if (t_ns < tl.fill_next_ns.load(std::memory_order_relaxed) && dry_from_ns == INT64_MIN) return;
     const int tid = track_of_self(tl, t_ns).tid;
     std::lock_guard lock(tl.mu);
     // The moment the FIFO ran dry is worth a sample of its own, though the
@@ -301,6 +326,7 @@ void timeline_fifo_fill(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t
     }
     if (fill_sample(tl.fill, t_ns, level, depth))
         push_counter(tl, "fifo fill", t_ns, tid, {{"pairs", level}});
+    tl.fill_next_ns.store(tl.fill.next_sample_ns, std::memory_order_relaxed);
 }
 
 void timeline_fifo_clear(timeline_log& tl, int64_t t_ns) {
@@ -340,13 +366,11 @@ void timeline_beat(timeline_log& tl, int64_t settled_ns) {
         std::lock_guard lock(tl.mu);
         for (const auto& t : tl.tracks) tracks.push_back(t.get());
     }
-    // Nothing comes before the settled time, nor before a wait still open.
+    // Nothing comes before the settled time, nor before a run of waits
+    // still open.
     int64_t limit = settled_ns;
-    for (timeline_track* t : tracks) {
-        std::lock_guard track_lock(t->mu);
-        if (slice_settled(t->pending, settled_ns)) write_pending(tl, *t);
+    for (timeline_track* t : tracks)
         limit = std::min(limit, t->held_from_ns.load(std::memory_order_acquire));
-    }
     std::vector<timeline_row> rows;
     {
         std::lock_guard lock(tl.mu);

@@ -34,12 +34,24 @@ namespace sim {
 
 // The track of a program thread; threads of the board's own (its watcher,
 // its snapshot worker) share one track.
+//
+// The run of waits not yet written is its thread's: the thread begins it,
+// extends it and writes it, and a run that nothing extends any more is
+// written when the thread does anything else (another kind of wait, a
+// frame select, a join, its end). A wait that extends the run, the common
+// case, takes no lock; the end of the run of the board takes the lock to
+// write what is left.
 struct timeline_track {
     int tid = 0;
-    std::mutex mu;  // the pending slice: its thread's, and the beat's once it is settled
-    pending_slice pending;
-    // The start of the pending slice, INT64_MAX without one: the beat
-    // writes nothing from there on.
+    std::mutex mu;  // a run written, or begun
+    std::atomic<bool> open{false};
+    wait_kind kind = wait_kind::fifo;
+    int64_t begin_ns = 0;
+    std::atomic<int64_t> end_ns{0};
+    std::atomic<uint64_t> count{0};  // waits or pauses in the run
+    std::atomic<uint64_t> us{0};     // pauses: the microseconds asked for
+    // The start of the run (or of a wait under way), INT64_MAX without one:
+    // the beat writes nothing from there on.
     std::atomic<int64_t> held_from_ns{INT64_MAX};
     int64_t last_select_ns = INT64_MIN;  // the video thread's last frame select
 };
@@ -67,6 +79,8 @@ struct timeline_log {
     std::vector<timeline_row> rows;  // not yet written
     uint64_t seq = 0;
     counter_thinning fill;
+    // The next board time at which the fill is looked at, read without the lock.
+    std::atomic<int64_t> fill_next_ns{INT64_MIN};
     int64_t fill_dry_written_ns = INT64_MIN;  // the dry spell whose start was written
     int window_x = INT32_MIN, window_y = INT32_MIN;
     int64_t dac_hz = -1;
@@ -91,6 +105,8 @@ void timeline_wait(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t e
 // A wait that may take a while in real time begins: nothing after
 // `begin_ns` is written until it is recorded.
 void timeline_wait_begins(timeline_log& tl, int64_t begin_ns);
+// The calling thread waits for another or ends: its run of waits is over.
+void timeline_thread_rests(timeline_log& tl);
 
 // A frame select at `t_ns`, with what events.csv gives it; `picture` is the
 // number of pictures shown so far.

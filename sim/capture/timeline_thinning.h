@@ -47,11 +47,6 @@ inline bool slice_extends(const pending_slice& p, wait_kind kind, int64_t begin_
            end_ns - p.begin_ns <= TIMELINE_SLICE_CAP_NS;
 }
 
-// Whether nothing can extend `p` any more once the thread is at `now_ns`.
-inline bool slice_settled(const pending_slice& p, int64_t now_ns) {
-    return p.open && now_ns - p.end_ns >= TIMELINE_MERGE_GAP_NS;
-}
-
 struct counter_thinning {
     int64_t next_sample_ns = INT64_MIN;
     int64_t written = -1;  // the last value written; -1 before the first

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "hw/pause.h"
 #include "sim/capture/timeline.h"
+#include "tests/sim/board_rig.h"
 #include "tests/support/captures.h"
 #include "tests/support/process.h"
 
@@ -139,9 +141,11 @@ TEST(Timeline, WaitsInARunAreOneSliceAndAnOpenRunHoldsTheRowsAfterIt) {
     for (int i = 0; i < 1000; ++i)
         sim::timeline_wait(tl, wait_kind::fifo, 10 * kMs + i * 20000, 10 * kMs + (i + 1) * 20000);
     sim::timeline_codec_write(tl, 31 * kMs, 4, 0x012);
-    // Settled at 30.5 ms: the run (ended at 30 ms) might still grow.
-    sim::timeline_beat(tl, 30 * kMs + kMs / 2);
+    // The run might still grow: the rows after its start wait.
+    sim::timeline_beat(tl, 32 * kMs);
     EXPECT_TRUE(happenings(rig.read()).empty());
+    // The thread waits for another: its run is over.
+    sim::timeline_thread_rests(tl);
     sim::timeline_beat(tl, 32 * kMs);
     const std::vector<json> seen = happenings(rig.read());
     ASSERT_EQ(seen.size(), 2u);
@@ -281,4 +285,85 @@ TEST(Timeline, AFileThatCannotBeMadeIsRefusedAndAFullDiskEndsItWithOneLine) {
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].file, rig.path);
     EXPECT_EQ(listed[0].reason, "No space left on device");
+}
+
+TEST(Timeline, OnTheBoardAFullDiskEndsTheTraceWithOneLineAndStatus74) {
+    const std::string path = make_temp_dir("timeline") + "/run.json";
+    board_rig rig("timeline=" + path);
+    ASSERT_TRUE(rig.b->timeline.on);
+    rig.start_dac();
+    // The disk is full from here on.
+    rig.b->timeline.file.reset(fopen("/dev/full", "w"));
+    testing::internal::CaptureStderr();
+    hw_usleep(1500000);
+    sim::board_beat(*rig.b);
+    rig.finish();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "virtual board: cannot write " + path + ": No space left on device\n");
+    EXPECT_EQ(rig.b->exit_status, 74);
+    const nlohmann::json s = nlohmann::json::parse(rig.file("summary.json"));
+    EXPECT_EQ(s["capture_errors"],
+              nlohmann::json::array({{{"file", path}, {"error", "No space left on device"}}}));
+    // What reached the file before is whole; the other captures too.
+    EXPECT_FALSE(read_timeline(path).whole);
+    EXPECT_FALSE(events_of(read_events(rig.dir), "codec").empty());
+}
+
+TEST(Timeline, OnTheBoardTheTraceShowsWhatTheEventsAndSummaryShow) {
+    const std::string path = make_temp_dir("timeline") + "/run.json";
+    board_rig rig("timeline=" + path);
+    rig.start_dac();
+    rig.push(2000);
+    hw_usleep(20000);  // the FIFO runs dry
+    rig.push(300);
+    volatile uint32_t* fifo = rig.block(AUDIO_FIFO_PHYS);
+    for (int i = 0; i < 3; ++i) reg_write(fifo, FIFO_RIGHT, 1);  // no room: overruns
+    reg_write(fifo, FIFO_CLEAR, 1);
+    (void)reg_read(fifo, FIFO_LEFT);                                    // a guest error
+    reg_write(rig.block(OC_I2C_AUDIO_PHYS + OC_I2C_AUDIO_SPAN), 0, 5);  // a bus error
+    rig.finish();
+
+    const timeline_data t = read_timeline(path);
+    EXPECT_TRUE(t.whole);
+    const csv_table events = read_events(rig.dir);
+    const json_object s = read_summary(rig.dir);
+    const struct {
+        const char* instant;
+        const char* row;
+        const char* count;
+    } kinds[] = {
+        {"underrun", "underrun", "underruns"},    {"overrun", nullptr, "overruns"},
+        {"fifo clear", "fifo-clear", nullptr},    {"guest error", "guest-error", "guest_errors"},
+        {"bus error", "bus-error", "bus_errors"}, {"codec write", "codec", nullptr},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.instant);
+        const auto seen = t.named(k.instant, "i");
+        EXPECT_FALSE(seen.empty());
+        if (k.count) {
+            EXPECT_EQ(seen.size(), s[k.count].get<size_t>());
+        }
+        if (!k.row) continue;
+        const auto rows = events_of(events, k.row);
+        ASSERT_EQ(seen.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(int64_t(seen[i]["ts"].get<double>()), std::stoll(rows[i]["t_us"]));
+            if (std::string(k.row).ends_with("error")) {
+                EXPECT_EQ(seen[i]["args"]["what"], rows[i]["detail"]);
+            }
+        }
+    }
+    EXPECT_EQ(t.named("underrun").at(0)["args"]["length_us"],
+              std::stoll(events_of(events, "underrun").at(0)["length_us"]));
+    // The pushes waited for room; the fill fell to empty and came back.
+    EXPECT_FALSE(t.named("fifo wait", "X").empty());
+    std::vector<int> fill;
+    for (const auto& c : t.named("fifo fill", "C")) fill.push_back(c["args"]["pairs"]);
+    ASSERT_GE(fill.size(), 3u);
+    EXPECT_NE(std::find(fill.begin(), fill.end(), 0), fill.end());
+    EXPECT_GE(*std::max_element(fill.begin(), fill.end()), 248);
+    const auto pause = t.named("usleep", "X");
+    ASSERT_EQ(pause.size(), 1u);
+    EXPECT_EQ(pause[0]["dur"], 20000.0);
+    EXPECT_EQ(t.named("dac rate", "C").back()["args"]["hz"], 44100);
 }

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// timeline=FILE on whole runs of the programs: the trace holds what
+// events.csv and summary.json of the same run say, survives a hard kill,
+// and a file that cannot be made is refused before the program starts.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/board_run.h"
+#include "tests/support/media.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The board time of a trace event, in whole microseconds as events.csv
+// gives it.
+long long whole_us(const json& e) {
+    return static_cast<long long>(std::floor(e["ts"].get<double>() + 1e-6));
+}
+
+long file_size(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+// The trace's events but the run's metadata, which names the run's files.
+std::vector<json> without_run(const timeline_data& t) {
+    std::vector<json> out;
+    for (const auto& e : t.events)
+        if (e["name"] != "run") out.push_back(e);
+    return out;
+}
+
+}  // namespace
+
+TEST(Timeline, TheTraceOfARunHoldsWhatItsEventsAndSummarySay) {
+    const std::vector<std::string> argv = {FLOATJUKE_PATH, "v1_640x480.m2v", "Angle.mp3"};
+    const std::string dir = make_temp_dir("timeline");
+    const board_run r =
+        run_on_board(argv, "quiet=1,stop=7,timeline=" + dir + "/run.json", demo_media_dir());
+    ASSERT_EQ(r.proc.status, 0) << r.proc.err;
+    const timeline_data t = read_timeline(dir + "/run.json");
+    EXPECT_TRUE(t.whole);
+    const json_object s = r.summary();
+    const csv_table events = r.events();
+
+    // Metadata: the process, its two threads, the settings and arguments.
+    EXPECT_EQ(t.named("process_name", "M").at(0)["args"]["name"], "floatjuke");
+    std::map<int, std::string> threads;
+    for (const auto& m : t.named("thread_name", "M"))
+        threads[m["tid"].get<int>()] = m["args"]["name"];
+    EXPECT_EQ(threads, (std::map<int, std::string>{{1, "main"}, {2, "video"}}));
+    const json run = t.named("run").at(0)["args"];
+    EXPECT_EQ(run["arguments"], json(argv));
+    EXPECT_EQ(run["settings"]["pace"], "fast");
+    EXPECT_EQ(run["settings"]["stop"], "7");
+    for (const auto& e : t.events) {
+        EXPECT_EQ(e["pid"], 1);
+        if (e["ph"] != "M") {
+            EXPECT_GE(e["ts"].get<double>(), 0.0) << e;
+        }
+        if (e["ph"] == "X" || e["ph"] == "i") {
+            EXPECT_TRUE(threads.count(e["tid"])) << e;
+        }
+    }
+
+    // The same frame selects, with their checksums, on the video thread.
+    const auto frames = events_of(events, "frame");
+    const auto selects = t.named("frame select", "i");
+    ASSERT_EQ(selects.size(), frames.size());
+    EXPECT_EQ(selects.size(), s["pictures_shown"].get<size_t>());
+    EXPECT_GT(selects.size(), 100u);
+    for (size_t i = 0; i < selects.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(selects[i]["tid"], 2);
+        EXPECT_EQ(whole_us(selects[i]), std::stoll(frames[i]["t_us"]));
+        EXPECT_EQ(selects[i]["args"]["checksum"], frames[i]["checksum"]);
+        EXPECT_EQ(selects[i]["args"]["frame"], std::stoi(frames[i]["frame"]));
+        EXPECT_EQ(selects[i]["args"]["picture"], i + 1);
+    }
+    // A slice from each select to the next, and the window where each left it.
+    const auto pictures = t.named("picture", "X");
+    ASSERT_EQ(pictures.size(), selects.size() - 1);
+    for (size_t i = 0; i + 1 < selects.size(); ++i) {
+        EXPECT_EQ(pictures[i]["ts"], selects[i]["ts"]);
+        EXPECT_NEAR(pictures[i]["ts"].get<double>() + pictures[i]["dur"].get<double>(),
+                    selects[i + 1]["ts"].get<double>(), 1e-3);
+    }
+    std::vector<std::pair<int, int>> places, moves;
+    for (const auto& f : frames) {
+        const std::pair<int, int> at{std::stoi(f["x"]), std::stoi(f["y"])};
+        if (places.empty() || places.back() != at) places.push_back(at);
+    }
+    for (const auto& w : t.named("window", "C")) moves.emplace_back(w["args"]["x"], w["args"]["y"]);
+    // The first place is the start frame's, before any picture.
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(std::vector(moves.begin() + 1, moves.end()), places);
+
+    // The same underruns, codec writes and FIFO clears.
+    const auto underruns = t.named("underrun", "i");
+    const auto dry = events_of(events, "underrun");
+    ASSERT_EQ(underruns.size(), dry.size());
+    EXPECT_EQ(underruns.size(), s["underruns"].get<size_t>());
+    for (size_t i = 0; i < dry.size(); ++i) {
+        EXPECT_EQ(whole_us(underruns[i]), std::stoll(dry[i]["t_us"]));
+        EXPECT_EQ(underruns[i]["args"]["length_us"], std::stoll(dry[i]["length_us"]));
+    }
+    const auto codec = events_of(events, "codec");
+    const auto writes = t.named("codec write", "i");
+    ASSERT_EQ(writes.size(), codec.size());
+    for (size_t i = 0; i < codec.size(); ++i) {
+        EXPECT_EQ(writes[i]["args"]["reg"], std::stoi(codec[i]["reg"]));
+        EXPECT_EQ(writes[i]["args"]["value"], codec[i]["value"]);
+        EXPECT_EQ(writes[i]["tid"], 1);
+    }
+    EXPECT_EQ(t.named("fifo clear", "i").size(), events_of(events, "fifo-clear").size());
+    EXPECT_EQ(t.named("snapshot", "i").size(), s["snapshots"].get<size_t>());
+
+    // The main thread waits: on the FIFO while it plays, on the I2C master
+    // and in pauses while it sets the codec up.
+    for (const char* name : {"fifo wait", "i2c wait", "usleep"}) {
+        const auto slices = t.named(name, "X");
+        EXPECT_FALSE(slices.empty()) << name;
+        for (const auto& w : slices) {
+            EXPECT_EQ(w["tid"], 1) << w;
+            EXPECT_LE(w["dur"].get<double>(), 1e6) << w;
+        }
+    }
+    // The counters: the FIFO's fill within its depth, the DAC's last rate.
+    const auto fill = t.named("fifo fill", "C");
+    ASSERT_FALSE(fill.empty());
+    std::set<int> levels;
+    for (const auto& c : fill) levels.insert(c["args"]["pairs"].get<int>());
+    EXPECT_EQ(*levels.begin(), 0);
+    EXPECT_LE(*levels.rbegin(), 256);
+    EXPECT_GE(*levels.rbegin(), 200);
+    const auto rates = t.named("dac rate", "C");
+    ASSERT_FALSE(rates.empty());
+    EXPECT_EQ(rates.back()["args"]["hz"], s["dac_rate"]);
+}
+
+TEST(Timeline, AfterAHardKillTheTraceOpensAndBeginsTheWholeRunsTrace) {
+    const std::vector<std::string> argv = {FLOATJUKE_PATH, "v1_640x480.m2v", "Angle.mp3"};
+    const std::string dir = make_temp_dir("timeline-kill");
+    const board_run whole =
+        run_on_board(argv, "quiet=1,stop=30,timeline=" + dir + "/whole.json", demo_media_dir());
+    ASSERT_EQ(whole.proc.status, 0) << whole.proc.err;
+
+    const std::string cut = dir + "/cut.json";
+    const pid_t pid = start_program(
+        argv, board_env(dir + "/out", "quiet=1,stop=30,timeline=" + cut), demo_media_dir());
+    // Killed once a few seconds of the run are on disk, long before the stop.
+    for (int i = 0; i < 6000 && file_size(cut) < 40000; ++i) usleep(1000);
+    kill(pid, SIGKILL);
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    ASSERT_LT(file_size(dir + "/out/summary.json"), 0) << "the run ended before the kill";
+
+    const timeline_data part = read_timeline(cut);
+    EXPECT_FALSE(part.whole);
+    const std::vector<json> got = without_run(part);
+    const std::vector<json> all = without_run(read_timeline(dir + "/whole.json"));
+    EXPECT_GT(got.size(), 100u);
+    ASSERT_LT(got.size(), all.size());
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], all[i]) << i;
+}
+
+TEST(Timeline, AFileThatCannotBeMadeIsRefusedBeforeTheProgramStarts) {
+    const std::string dir = make_temp_dir("timeline-bad");
+    for (const std::string& path :
+         {dir + "/no/such/folder/t.json", dir, std::string("/dev/full")}) {
+        SCOPED_TRACE(path);
+        const proc_result r = run_program(
+            {FLOATSHOW_PATH}, {board_env(dir + "/out", "timeline=" + path)}, demo_media_dir());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "") << "the program never started";
+        EXPECT_EQ(r.err.rfind("virtual board: cannot write " + path + ": ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
