@@ -67,6 +67,7 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
     if (s.frames) {
         b->video.frames_file.reset(fopen((s.out + "/" + FRAMES_FILE).c_str(), "wb"));
         if (!b->video.frames_file) return refuse(FRAMES_FILE);
+        setvbuf(b->video.frames_file.get(), nullptr, _IONBF, 0);
     }
     if (s.trace && !trace_open(b->trace, s.out, &b->capture_errors)) return refuse(TRACE_FILE);
     if (!s.timeline.empty()) {

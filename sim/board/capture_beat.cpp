@@ -21,16 +21,15 @@ constexpr int64_t kBeatNs = 1000000000;
 // adds the row.
 constexpr int64_t kRealtimeMarginNs = 250000000;
 
-// Board time before which no event row can still come: every thread adds
-// its rows at its own time or later, and a dry spell of the DAC is
-// reported when it ends, at its start. INT64_MIN while nothing can be said.
-// The caller holds the audio side's lock and the events'.
-int64_t settled_before(virtual_board& b) {
+// The event rows that may be written: every thread adds its rows at its
+// own time or later, and a dry spell of the DAC is reported when it ends,
+// at its start. The caller holds the audio side's lock and the events'.
+events_settled settled_before(virtual_board& b) {
     const int64_t dry = fifo_dry_spell_from_ns(b.audio.fifo);
     board_clock& c = b.clock;
     if (c.pace == board_pace::realtime)
-        return std::min(dry, monotonic_ns() - c.wall_origin_ns - kRealtimeMarginNs);
-    return fast_settled_ns(c, dry);
+        return events_settle(monotonic_ns() - c.wall_origin_ns - kRealtimeMarginNs, dry);
+    return fast_settled(c, dry);
 }
 
 }  // namespace
@@ -52,18 +51,19 @@ void board_beat(virtual_board& b) {
     }
     // Event rows wait until nothing can come before them.
     std::vector<event_row> rows;
-    int64_t settled;
+    events_settled settled{INT64_MIN};
     {
         std::lock_guard audio_lock(b.audio.mu);
         std::lock_guard events_lock(b.events.mu);
         settled = settled_before(b);
-        if (settled == INT64_MIN || settled < b.beat_next_ns) return;
+        if (settled.before_ns == INT64_MIN || settled.before_ns < b.beat_next_ns) return;
         // Every thread held or gone: nothing more comes.
-        b.beat_next_ns = settled > INT64_MAX - kBeatNs ? INT64_MAX : settled + kBeatNs;
-        rows = events_take_before(b.events, settled);
+        b.beat_next_ns =
+            settled.before_ns > INT64_MAX - kBeatNs ? INT64_MAX : settled.before_ns + kBeatNs;
+        rows = events_take_before(b.events, settled.before_ns);
     }
-    events_write(b.events, rows);
-    if (b.timeline.on) timeline_beat(b.timeline, settled);
+    events_write(b.events, rows, settled.place_ns);
+    if (b.timeline.on) timeline_beat(b.timeline, settled.before_ns);
 }
 
 }  // namespace sim

@@ -6,9 +6,31 @@
 
 namespace sim {
 
+namespace {
+
+// Marks the running threads that `w` has seen go idle; the caller holds c.mu.
+void mark_idle(board_clock& c, idle_watch& w, int64_t wall_now_ns) {
+    bool marked = false;
+    for (const auto& t : c.threads) {
+        if (t->state.load(std::memory_order_acquire) != thread_state::running ||
+            t->idle.load(std::memory_order_relaxed) ||
+            t->skew_wait.load(std::memory_order_relaxed) || !thread_idle(w, *t, wall_now_ns))
+            continue;
+        t->idle.store(true, std::memory_order_relaxed);
+        // Its next access looks at where it carries on from.
+        t->limit_ns.store(INT64_MIN, std::memory_order_relaxed);
+        marked = true;
+    }
+    // The idle thread may have held the others back.
+    if (marked && c.skew_waiters > 0) c.skew_cv.notify_all();
+}
+
+}  // namespace
+
 bool fast_run_over(board_clock& c, idle_watch& w, int64_t wall_now_ns) {
     if (c.starting.load(std::memory_order_acquire) > 0) return false;
     std::lock_guard lock(c.mu);
+    mark_idle(c, w, wall_now_ns);
     bool any = false;
     bool held = false;  // someone reached the stop time or stalled for good
     bool all_done = true;
@@ -22,7 +44,7 @@ bool fast_run_over(board_clock& c, idle_watch& w, int64_t wall_now_ns) {
             case thread_state::joining:
                 break;
             case thread_state::running:
-                if (thread_idle(w, *t, wall_now_ns))
+                if (t->idle.load(std::memory_order_relaxed))
                     held = true;
                 else
                     all_done = false;
@@ -44,27 +66,30 @@ bool fast_run_ended(board_clock& c, fast_end_watch& w, bool busy, int64_t wall_n
     return fast_run_over(c, w.idle, wall_now_ns);
 }
 
-int64_t fast_settled_ns(board_clock& c, int64_t bound) {
-    if (c.starting.load(std::memory_order_acquire) > 0) return INT64_MIN;
+events_settled fast_settled(board_clock& c, int64_t late_from_ns) {
+    if (c.starting.load(std::memory_order_acquire) > 0) return {INT64_MIN};
     std::lock_guard lock(c.mu);
-    if (c.threads.empty()) return INT64_MIN;
+    if (c.threads.empty()) return {INT64_MIN};
     int64_t running = INT64_MAX;  // the earliest clock of a running thread
     int64_t latest = INT64_MIN;   // the latest clock of any thread
-    bool joining = false;
+    bool set_aside = false;       // a thread that carries on from the floor
     for (const auto& t : c.threads) {
         const thread_state state = t->state.load(std::memory_order_acquire);
         const int64_t now = t->now_ns.load(std::memory_order_relaxed);
         latest = std::max(latest, now);
-        // Held at the stop time or gone: it adds nothing more. A thread in
-        // pthread_join carries on from at least the join floor afterwards.
-        if (state == thread_state::joining) joining = true;
-        if (state == thread_state::running) running = std::min(running, now);
+        // Held at the stop time or gone: it adds nothing more.
+        if (state == thread_state::joining) set_aside = true;
+        if (state != thread_state::running) continue;
+        if (t->idle.load(std::memory_order_relaxed))
+            set_aside = true;
+        else
+            running = std::min(running, now);
     }
-    if (!joining) return std::min(bound, running);
-    // Whatever a joining thread adds later comes at or after the floor,
+    if (!set_aside) return events_settle(running, late_from_ns);
+    // Whatever a thread set aside adds later comes at or after the floor,
     // which never passes a time some thread has reached.
-    const int64_t settled = std::min({bound, running, latest});
-    c.join_floor_ns = std::max(c.join_floor_ns, settled);
+    const events_settled settled = events_settle(std::min(running, latest), late_from_ns);
+    c.resume_floor_ns = std::max(c.resume_floor_ns, settled.before_ns);
     return settled;
 }
 

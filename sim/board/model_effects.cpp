@@ -3,6 +3,8 @@
 // frame selects with their checksum and snapshots, codec writes, memory-device
 // refusals, bus and guest errors.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -97,10 +99,17 @@ void guest_error_made(void* ctx, const guest_error& e) {
 void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
     video_side& v = b.video;
     v.pictures++;
-    if (v.frames_file && view.pixels &&
-        fwrite(view.pixels, 1, view.bytes(), v.frames_file.get()) != view.bytes()) {
-        capture_failed(b.capture_errors, FRAMES_FILE, errno);
-        v.frames_file.reset();
+    if (v.frames_file && view.pixels) {
+        if (fwrite(view.pixels, 1, view.bytes(), v.frames_file.get()) == view.bytes()) {
+            v.frames_bytes += view.bytes();
+        } else {
+            // The file keeps whole pictures only (it is written unbuffered).
+            const int err = errno;
+            if (ftruncate(fileno(v.frames_file.get()), off_t(v.frames_bytes)) != 0) {
+            }
+            capture_failed(b.capture_errors, FRAMES_FILE, err);
+            v.frames_file.reset();
+        }
     }
     if (b.settings.snap == 0 || v.pictures % b.settings.snap != 0) return;
     // The worker composes and encodes; here only the picture is copied. With

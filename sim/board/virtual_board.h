@@ -17,6 +17,7 @@
 #include "hw/pause.h"
 #include "sim/board/settings.h"
 #include "sim/capture/capture_errors.h"
+#include "sim/capture/capture_file.h"
 #include "sim/capture/contact_sheet.h"
 #include "sim/capture/events.h"
 #include "sim/capture/snapshot_queue.h"
@@ -46,7 +47,8 @@ struct video_side {
     uint64_t pictures = 0;
     contact_thumbs contact;  // the snapshot worker's while it runs
     snapshot_queue snaps;
-    file_ptr frames_file;
+    file_ptr frames_file;  // unbuffered: a picture reaches the file whole or not at all
+    uint64_t frames_bytes = 0;
 };
 
 // FIFO, I2C master, I2C bus and codec: the audio side.

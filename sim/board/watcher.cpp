@@ -27,11 +27,12 @@ void wait_a_little(virtual_board& b) {
     }
 }
 
+// Fast pace: the threads gone idle are marked whether or not the run has a
+// stop time.
 bool stop_time_reached(virtual_board& b, fast_end_watch& fast) {
     board_clock& c = b.clock;
-    if (c.stop_ns == 0) return false;
-    if (c.pace == board_pace::realtime) return clock_latest(c) >= c.stop_ns;
-    return fast_run_ended(c, fast, b.capturing.load() > 0, monotonic_ns());
+    if (c.pace == board_pace::realtime) return c.stop_ns != 0 && clock_latest(c) >= c.stop_ns;
+    return fast_run_ended(c, fast, b.capturing.load() > 0, monotonic_ns()) && c.stop_ns != 0;
 }
 
 void watch(virtual_board* b) {

@@ -42,9 +42,28 @@ bool before(const event_row& a, const event_row& b) {
 }
 
 void fail(event_log& log) {
-    const int err = errno;
-    log.file.reset();
-    if (log.errors) capture_failed(*log.errors, EVENTS_FILE, err);
+    if (log.errors) capture_failed(*log.errors, EVENTS_FILE, log.file.error);
+}
+
+std::string line(const event_row& r) {
+    std::string text = std::to_string(r.t_ns / 1000);
+    text += ',';
+    text += r.fields;
+    text += '\n';
+    return text;
+}
+
+// Whether `r` goes after the row last written.
+bool in_order(const event_log& log, const event_row& r) {
+    if (!log.any_written || r.t_ns != log.last_t_ns)
+        return !log.any_written || r.t_ns > log.last_t_ns;
+    return r.side >= log.last_side;
+}
+
+// The place kept goes before the first row written after its time (rows of
+// the video side at that very time go before it, those of the board after).
+bool after_place(const event_log& log, const event_row& r) {
+    return r.t_ns > log.place_ns || (r.t_ns == log.place_ns && r.side > event_side::audio);
 }
 
 }  // namespace
@@ -94,12 +113,10 @@ void event_memdev_refusal(event_log& log, int64_t t_ns, const std::string& what)
 
 bool events_open(event_log& log, const std::string& dir, capture_error_log* errors) {
     log.errors = errors;
-    log.file.reset(fopen((dir + "/" + EVENTS_FILE).c_str(), "w"));
-    if (!log.file) return false;
-    if (fprintf(log.file.get(), "%s\n", EVENTS_HEADER) < 0 || fflush(log.file.get()) != 0) {
-        const int err = errno;
-        log.file.reset();
-        errno = err;
+    if (!row_file_open(log.file, dir + "/" + EVENTS_FILE)) return false;
+    row_file_add(log.file, std::string(EVENTS_HEADER) + "\n");
+    if (!row_file_flush(log.file)) {
+        errno = log.file.error;
         return false;
     }
     return true;
@@ -115,14 +132,39 @@ std::vector<event_row> events_take_before(event_log& log, int64_t before_ns) {
     return taken;
 }
 
-void events_write(event_log& log, const std::vector<event_row>& rows) {
-    if (!log.file) return;
+void events_write(event_log& log, const std::vector<event_row>& rows, int64_t place_ns) {
+    if (!row_file_ok(log.file)) return;
+    // A new place is kept from the first row in order on: a row it was
+    // kept for comes first, at an earlier place.
+    auto keep_place = [&] {
+        if (place_ns == INT64_MIN || place_ns == log.place_ns) return;
+        log.place_ns = place_ns;
+        log.place_found = false;
+        place_ns = INT64_MIN;
+    };
     for (const auto& r : rows) {
-        if (fprintf(log.file.get(), "%lld,%s\n", static_cast<long long>(r.t_ns / 1000),
-                    r.fields.c_str()) < 0)
-            return fail(log);
+        if (!in_order(log, r)) {
+            // The row a place was kept for: it goes there, and the rows after
+            // it move along.
+            const uint64_t at =
+                log.place_found ? log.place_at : log.file.written + log.file.pending.size();
+            log.place_ns = INT64_MIN;
+            log.place_found = false;
+            if (!row_file_insert(log.file, at, line(r))) return fail(log);
+            continue;
+        }
+        keep_place();
+        if (log.place_ns != INT64_MIN && !log.place_found && after_place(log, r)) {
+            log.place_at = log.file.written + log.file.pending.size();
+            log.place_found = true;
+        }
+        row_file_add(log.file, line(r));
+        log.any_written = true;
+        log.last_t_ns = r.t_ns;
+        log.last_side = r.side;
     }
-    if (fflush(log.file.get()) != 0) fail(log);
+    keep_place();
+    if (!row_file_flush(log.file)) fail(log);
 }
 
 void events_close(event_log& log) {
@@ -133,7 +175,7 @@ void events_close(event_log& log) {
         rest.swap(log.rows);
     }
     events_write(log, rest);
-    if (log.file && !file_close_checked(log.file)) fail(log);
+    if (row_file_ok(log.file) && !row_file_close(log.file)) fail(log);
 }
 
 }  // namespace sim

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // trace.csv: every register access as it happens, with block and register
-// names.
+// names. The file ends on a whole row whatever happens to the run or the
+// disk.
 
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "sim/capture/capture_errors.h"
-#include "sim/capture/capture_file.h"
 #include "sim/capture/capture_names.h"
+#include "sim/capture/row_file.h"
 
 namespace sim {
 
@@ -19,7 +19,7 @@ inline constexpr const char* TRACE_HEADER = "t_us,rw,addr,value,block,reg";
 
 struct trace_log {
     std::mutex mu;
-    file_ptr file;
+    row_file file;
     capture_error_log* errors = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace sim {
 
@@ -67,10 +68,6 @@ void sleep_until_board(board_clock& c, int64_t board_ns) {
     }
 }
 
-void check_stop(board_clock& c, thread_clock& t) {
-    if (t.now_ns.load(std::memory_order_relaxed) >= c.hold_ns) clock_hold_at_stop(c, t);
-}
-
 void advance(thread_clock& t, int64_t by) {
     t.now_ns.store(t.now_ns.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
 }
@@ -92,7 +89,8 @@ void clock_init(board_clock& c, const clock_config& s, sem_t* wake) {
     c.bus_ns = s.bus_ns;
     c.stop_ns = s.stop_s > 0 ? std::max<int64_t>(1, int64_t(s.stop_s * 1e9 + 0.5)) : 0;
     c.hold_ns = c.stop_ns != 0 ? c.stop_ns : INT64_MAX;
-    c.plain_until_ns.store(c.hold_ns, std::memory_order_relaxed);
+    c.skew_ns = FAST_SKEW_NS;
+    c.resume_floor_ns = INT64_MIN;
     c.picture_ns = 1000000000 / s.fps;
     c.wall_origin_ns = monotonic_ns();
     c.generation = next_generation.fetch_add(1);
@@ -127,6 +125,59 @@ int64_t clock_latest(board_clock& c) {
     return latest;
 }
 
+namespace {
+
+// The earliest clock of a thread that runs and is not idle; the caller holds
+// c.mu.
+int64_t slowest_running(const board_clock& c) {
+    int64_t slowest = INT64_MAX;
+    for (const auto& t : c.threads)
+        if (t->state.load(std::memory_order_acquire) == thread_state::running &&
+            !t->idle.load(std::memory_order_relaxed))
+            slowest = std::min(slowest, t->now_ns.load(std::memory_order_relaxed));
+    return slowest;
+}
+
+int64_t plus(int64_t a, int64_t b) {
+    return a > INT64_MAX - b ? INT64_MAX : a + b;
+}
+
+}  // namespace
+
+void clock_slow(board_clock& c, thread_clock& t) {
+    for (;;) {
+        pause_hold(c.pause);
+        std::unique_lock lock(c.mu);
+        if (t.idle.load(std::memory_order_relaxed)) {
+            t.now_ns.store(std::max(t.now_ns.load(std::memory_order_relaxed), c.resume_floor_ns),
+                           std::memory_order_relaxed);
+            t.idle.store(false, std::memory_order_relaxed);
+        }
+        const int64_t now = t.now_ns.load(std::memory_order_relaxed);
+        if (now >= c.hold_ns) {
+            lock.unlock();
+            clock_hold_at_stop(c, t);
+        }
+        if (pause_on(c.pause)) continue;
+        // Past the bound, the thread waits until the slowest has come far
+        // enough to leave it a quarter of the bound's room, so that it does
+        // not come back at once.
+        const int64_t bound = plus(slowest_running(c), c.skew_ns);
+        if (plus(now, t.skew_wait.load(std::memory_order_relaxed) ? c.skew_ns / 4 : 0) < bound) {
+            t.skew_wait.store(false, std::memory_order_relaxed);
+            t.limit_ns.store(std::min(c.hold_ns, bound), std::memory_order_relaxed);
+            if (c.skew_waiters > 0) c.skew_cv.notify_all();
+            return;
+        }
+        // Woken by a thread that moved its own limit on, or after a
+        // moment: the slowest may have gone idle or ended meanwhile.
+        t.skew_wait.store(true, std::memory_order_relaxed);
+        c.skew_waiters++;
+        c.skew_cv.wait_for(lock, std::chrono::milliseconds(1));
+        c.skew_waiters--;
+    }
+}
+
 void clock_hold_at_stop(board_clock& c, thread_clock& t) {
     t.state.store(thread_state::at_stop, std::memory_order_release);
     if (c.wake) sem_post(c.wake);
@@ -155,7 +206,8 @@ void clock_pause(board_clock& c, thread_clock& t, unsigned usec) {
     pause_hold(c.pause);
     touch(t);
     if (c.pace == board_pace::fast) {
-        check_stop(c, t);
+        if (t.now_ns.load(std::memory_order_relaxed) >= t.limit_ns.load(std::memory_order_relaxed))
+            clock_slow(c, t);
         advance(t, int64_t(usec) * 1000);
         return;
     }
@@ -179,7 +231,7 @@ int64_t clock_picture(board_clock& c, thread_clock& t) {
     t.last_picture_ns = slot_ns;
     if (c.pace == board_pace::fast) {
         t.now_ns.store(slot_ns, std::memory_order_relaxed);
-        check_stop(c, t);
+        if (slot_ns >= t.limit_ns.load(std::memory_order_relaxed)) clock_slow(c, t);
     } else {
         if (slot_ns > now) sleep_until_board(c, slot_ns);
         t.due_ns.store(slot_ns, std::memory_order_relaxed);
@@ -201,7 +253,7 @@ void clock_set_joining(board_clock& c, bool joining) {
     thread_clock& t = clock_self(c);
     if (!joining && c.pace == board_pace::fast) {
         std::lock_guard lock(c.mu);
-        t.now_ns.store(std::max(t.now_ns.load(std::memory_order_relaxed), c.join_floor_ns),
+        t.now_ns.store(std::max(t.now_ns.load(std::memory_order_relaxed), c.resume_floor_ns),
                        std::memory_order_relaxed);
         t.state.store(thread_state::running, std::memory_order_release);
         return;
@@ -212,13 +264,13 @@ void clock_set_joining(board_clock& c, bool joining) {
 }
 
 void clock_set_paused(board_clock& c, bool paused) {
-    // An access before plain_until_ns takes no look at the pause: it goes
-    // out of reach before the pause begins, and comes back after its end.
-    if (paused) c.plain_until_ns.store(INT64_MIN, std::memory_order_relaxed);
     const int64_t wall = monotonic_ns();
     const int64_t board = wall - c.wall_origin_ns - c.pause.wall_ns.load();
     pause_set(c.pause, paused, wall, board);
-    if (!paused) c.plain_until_ns.store(c.hold_ns, std::memory_order_relaxed);
+    if (!paused) return;
+    // Every thread's next access looks at the pause, whichever way it goes.
+    std::lock_guard lock(c.mu);
+    for (const auto& t : c.threads) t->limit_ns.store(INT64_MIN, std::memory_order_relaxed);
 }
 
 void clock_hold_forever() {

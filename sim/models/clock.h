@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,10 +41,32 @@ namespace sim {
 
 enum class thread_state : int { running, joining, at_stop, exited };
 
+// Fast pace: how far ahead of the slowest running thread a thread's board
+// time may get before it waits for the others. A picture slot (40 ms at
+// 25 fps) and a DAC block must fit well inside it, or the video and audio
+// threads would wait for each other at every picture; what the captures
+// hold back for one another (event rows, a recording's interleaving, a
+// live window's sound) grows with it. A quarter of a second keeps the
+// waits to a few a board second and a recording's held packets to a few
+// pictures, and lets a run ended at any moment end with its last picture
+// and its last sample close together.
+inline constexpr int64_t FAST_SKEW_NS = 250000000;
+
 struct thread_clock {
     std::atomic<int64_t> now_ns{0};    // fast pace only
     std::atomic<uint64_t> touches{0};  // register accesses and pauses, for idle detection
     std::atomic<thread_state> state{thread_state::running};
+    // Fast pace: an access before this board time needs only its cost added;
+    // at or past it the thread takes clock_slow (the stop time, a pause, the
+    // skew bound, a return from idleness). INT64_MIN sends the next access
+    // there.
+    std::atomic<int64_t> limit_ns{INT64_MIN};
+    // Set under board_clock::mu by the run's watcher while the thread is
+    // blocked on something outside board time (a pipe, a sleep, another
+    // thread): it holds nobody back, and carries on from at least the resume
+    // floor when it touches the board again.
+    std::atomic<bool> idle{false};
+    std::atomic<bool> skew_wait{false};   // waiting for the slowest thread: not idle
     int64_t last_picture_ns = INT64_MIN;  // the picture slot of the last frame select
     // Realtime pace: the board time the thread's accesses and waits have
     // taken it to (written by the thread alone), when it next looks at
@@ -61,21 +84,22 @@ struct board_clock {
     int64_t bus_ns = 200;
     int64_t stop_ns = 0;          // 0: no stop
     int64_t hold_ns = INT64_MAX;  // stop_ns, or never: a thread that reaches it is held
-    // Fast pace: before this time an access needs only its cost added to the
-    // thread's clock (hold_ns; INT64_MIN while board time is paused).
-    std::atomic<int64_t> plain_until_ns{INT64_MAX};
+    int64_t skew_ns = FAST_SKEW_NS;
     int64_t picture_ns = 40000000;
     int64_t wall_origin_ns = 0;  // CLOCK_MONOTONIC at start
     uint64_t generation = 0;     // tells one board's clocks from an earlier one's
     sem_t* wake = nullptr;       // posted when a thread stops or exits
 
-    std::mutex mu;  // guards `threads` and `join_floor_ns`
+    std::mutex mu;  // guards `threads`, `resume_floor_ns` and the threads' idleness
     std::vector<std::unique_ptr<thread_clock>> threads;
-    // Fast pace: a thread in pthread_join adds nothing until the thread it
-    // waits for has ended, so the captures' beat does not wait for it; it
-    // carries on from at least the latest time the beat has settled, the
-    // time it would have waited until anyway.
-    int64_t join_floor_ns = INT64_MIN;
+    // Fast pace: a thread in pthread_join or idle adds nothing until it
+    // carries on, so the captures' beat does not wait for it; it carries on
+    // from at least the latest time the beat has settled, the time it would
+    // have waited until anyway.
+    int64_t resume_floor_ns = INT64_MIN;
+    // Threads waiting for the slowest one.
+    std::condition_variable skew_cv;
+    int skew_waiters = 0;
     // Threads created but not yet registered: a run cannot be over while
     // one of them has still to start.
     std::atomic<int> starting{0};
@@ -149,6 +173,10 @@ inline thread_clock& clock_self(board_clock& c) {
     return clock_self_lookup(c);
 }
 
+// Fast pace, a thread at its limit: held for good at the stop time, lifted
+// to the resume floor after idleness, held while it is too far ahead of the
+// slowest running thread; then given its next limit.
+void clock_slow(board_clock& c, thread_clock& t);
 // Marks the thread as held at the stop time and holds it there.
 [[noreturn]] void clock_hold_at_stop(board_clock& c, thread_clock& t);
 // Realtime pace: how far a thread's time may run ahead of wall time before
@@ -181,9 +209,12 @@ inline void clock_access(board_clock& c, thread_clock& t, bool costs) {
         pause_hold(c.pause);
     t.touches.store(t.touches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (c.pace == board_pace::fast) {
-        const int64_t now = t.now_ns.load(std::memory_order_relaxed);
-        if (now >= c.hold_ns) clock_hold_at_stop(c, t);
-        if (costs) t.now_ns.store(now + c.bus_ns, std::memory_order_relaxed);
+        if (t.now_ns.load(std::memory_order_relaxed) >= t.limit_ns.load(std::memory_order_relaxed))
+            [[unlikely]]
+            clock_slow(c, t);
+        if (costs)
+            t.now_ns.store(t.now_ns.load(std::memory_order_relaxed) + c.bus_ns,
+                           std::memory_order_relaxed);
     } else if (costs) {
         const int64_t due = t.due_ns.load(std::memory_order_relaxed) + c.bus_ns;
         t.due_ns.store(due, std::memory_order_relaxed);

@@ -162,24 +162,33 @@ TEST(BoardEnd, AfterAHardKillTheCapturesArePrefixesOfTheWholeRun) {
 }
 
 TEST(BoardEnd, RowsReachTheDiskWhileTheMainThreadWaitsForTheVideoThread) {
-    // floatshow with no song to play joins the video thread at once: the
-    // frame rows still go to disk as the run goes on, in the order of the
-    // whole run.
-    const std::vector<std::string> argv = {FLOATSHOW_PATH, "v1_640x480.m2v"};
-    const std::string cwd = make_temp_dir("join");
-    const std::string clip = cwd + "/v1_640x480.m2v";
-    ASSERT_EQ(symlinkat((demo_media_dir() + "/v1_640x480.m2v").c_str(), AT_FDCWD, clip.c_str()), 0);
-    const board_run whole = run_on_board(argv, "quiet=1,snap=0,stop=60", cwd);
-    ASSERT_EQ(whole.proc.status, 0) << whole.proc.err;
+    // floatshow joins the video thread once its song is over (at once with
+    // no song; with a short one the DAC then runs dry for good): the frame
+    // rows still go to disk as the run goes on, in the order of the whole
+    // run.
+    for (const char* song : {"", "audio/tiny.mp3"}) {
+        SCOPED_TRACE(song);
+        const std::vector<std::string> argv = {FLOATSHOW_PATH, "v1_640x480.m2v"};
+        const std::string cwd = make_temp_dir("join");
+        const std::string clip = cwd + "/v1_640x480.m2v";
+        ASSERT_EQ(symlinkat((demo_media_dir() + "/v1_640x480.m2v").c_str(), AT_FDCWD, clip.c_str()),
+                  0);
+        if (*song) {
+            ASSERT_EQ(symlinkat(test_media(song).c_str(), AT_FDCWD, (cwd + "/Angle.mp3").c_str()),
+                      0);
+        }
+        const board_run whole = run_on_board(argv, "quiet=1,snap=0,stop=60", cwd);
+        ASSERT_EQ(whole.proc.status, 0) << whole.proc.err;
 
-    const std::string out = make_temp_dir("join-killed") + "/out";
-    const pid_t pid = start_program(argv, board_env(out, "quiet=1,snap=0,stop=60"), cwd);
-    for (int i = 0; i < 6000 && file_size(out + "/events.csv") < 20000; ++i) usleep(1000);
-    kill_hard(pid);
-    ASSERT_FALSE(exists(out + "/summary.json")) << "the run ended before the kill";
-    const std::string events = read_file(out + "/events.csv");
-    EXPECT_GE(events.size(), 20000u);
-    EXPECT_EQ(whole.file("events.csv").compare(0, events.size(), events), 0);
+        const std::string out = make_temp_dir("join-killed") + "/out";
+        const pid_t pid = start_program(argv, board_env(out, "quiet=1,snap=0,stop=60"), cwd);
+        for (int i = 0; i < 6000 && file_size(out + "/events.csv") < 20000; ++i) usleep(1000);
+        kill_hard(pid);
+        ASSERT_FALSE(exists(out + "/summary.json")) << "the run ended before the kill";
+        const std::string events = read_file(out + "/events.csv");
+        EXPECT_GE(events.size(), 20000u);
+        EXPECT_EQ(whole.file("events.csv").compare(0, events.size(), events), 0);
+    }
 }
 
 TEST(BoardEnd, AfterAHardKillInRealTimeTheCapturesHoldAllButTheLastSecond) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <vector>
@@ -134,8 +135,10 @@ TEST(RunEnd, TheSummarysExitStatusIsTheOneTheShellSees) {
 TEST(CaptureErrors, AFailedCaptureIsReportedOnceListedAndTurnsStatus0Into74) {
     board_rig rig("trace=1");
     // The disk is full from here on.
-    rig.b->trace.file.reset(fopen("/dev/full", "w"));
-    ASSERT_TRUE(rig.b->trace.file);
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    ASSERT_EQ(dup2(full, rig.b->trace.file.fd), rig.b->trace.file.fd);
+    close(full);
     testing::internal::CaptureStderr();
     for (unsigned i = 0; i < 2000; ++i) reg_write(rig.block(VIP_MIX_PHYS), MIX_LAYER2_X, i);
     rig.finish();

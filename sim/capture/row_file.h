@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// A file of text rows (events.csv, trace.csv) that always ends on a whole
+// row: rows are gathered in memory and handed to the kernel only in whole
+// rows, and a write that the disk could not take whole (a full disk) is cut
+// back to the last whole row, after which the file takes no more.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+struct row_file {
+    int fd = -1;
+    std::string path;
+    std::string pending;   // whole rows not yet written
+    uint64_t written = 0;  // bytes in the file, all whole rows
+    int error = 0;         // errno of the first failure; the file is closed then
+};
+
+// Makes (or empties) `path`; false, with errno set, when it cannot be made.
+bool row_file_open(row_file& f, const std::string& path);
+inline bool row_file_ok(const row_file& f) {
+    return f.fd >= 0;
+}
+// Adds one or more whole rows (each ending in '\n'); they are written once
+// enough have gathered, or at the next row_file_flush.
+void row_file_add(row_file& f, std::string_view rows);
+// Hands what is gathered to the kernel. False after a failure, with
+// f.error set (once the file failed, every later call returns false).
+bool row_file_flush(row_file& f);
+// Puts `rows` in the file at byte `at`, before the rows written from there
+// on, which move along: for a row that comes after rows later than it were
+// written. Flushes first.
+bool row_file_insert(row_file& f, uint64_t at, std::string_view rows);
+// Flushes and closes; false (f.error set) when anything failed.
+bool row_file_close(row_file& f);
+
+}  // namespace sim
