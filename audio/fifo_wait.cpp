@@ -28,10 +28,6 @@ void fifo_wait_rate(int SampleRate) {
     bound_ns = bound_for(SampleRate >= 0 ? codec_rate_of(SampleRate).dac_hz : kSlowestHz);
 }
 
-long long fifo_wait_bound_ns() {
-    return bound_ns;
-}
-
 void wait_fifo_room_full(int min_polls) {
     const int64_t start = hw_now_ns();
     int polls = 1;  // the caller's, which found the FIFO full

@@ -30,5 +30,3 @@ inline void wait_fifo_room(int min_polls) {
 // How long the wait lasts before it reports, for the codec's sampling-rate
 // code `SampleRate` (-1: not known, as after a failed write to the codec).
 void fifo_wait_rate(int SampleRate);
-// The bound in nanoseconds for the rate last given.
-long long fifo_wait_bound_ns();
