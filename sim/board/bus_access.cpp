@@ -132,10 +132,11 @@ void board_write(virtual_board& b, uint32_t phys, uint32_t value) {
     if (b.settings.trace) [[unlikely]]
         trace(b, tc, true, phys, value, *blk);
     const unsigned word = (phys - blk->base) / 4;
-    const int64_t held_ns = blk->write_time ? blk->write_time(b.clock, tc, word) : 0;
+    int64_t now = blk->write_time ? blk->write_time(b.clock, tc, word) : INT64_MIN;
     {
         std::lock_guard lock(blk->lock(b));
-        blk->write(b, word, value, blk->write_time ? held_ns : clock_now(b.clock, tc));
+        if (now == INT64_MIN) now = clock_now(b.clock, tc);
+        blk->write(b, word, value, now);
     }
     if (strict_end_pending) [[unlikely]]
         strict_end(b);
