@@ -103,7 +103,7 @@ uint32_t board_read(virtual_board& b, uint32_t phys) {
     uint32_t v;
     const int64_t now = clock_now(b.clock, tc);
     {
-        std::lock_guard lock(blk->lock(b));
+        const side_guard lock(b, blk->side);
         v = blk->read(b, word, now, &wait_until);
     }
     if (wait_until != INT64_MIN) {
@@ -134,7 +134,7 @@ void board_write(virtual_board& b, uint32_t phys, uint32_t value) {
     const unsigned word = (phys - blk->base) / 4;
     int64_t now = blk->write_time ? blk->write_time(b.clock, tc, word) : INT64_MIN;
     {
-        std::lock_guard lock(blk->lock(b));
+        const side_guard lock(b, blk->side);
         if (now == INT64_MIN) now = clock_now(b.clock, tc);
         blk->write(b, word, value, now);
     }

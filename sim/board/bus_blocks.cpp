@@ -18,16 +18,6 @@ namespace {
 // Pairs the DAC takes before they go to the WAV: an eighth of its block.
 constexpr size_t kDacBlock = 1024;
 
-std::mutex& video_lock(virtual_board& b) {
-    return b.video.mu;
-}
-std::mutex& audio_lock(virtual_board& b) {
-    return b.audio.mu;
-}
-std::mutex& memory_lock(virtual_board& b) {
-    return b.memdev_mu;
-}
-
 // ---- the mixer and the frame reader ----
 
 uint32_t mixer_at(virtual_board& b, unsigned word, int64_t, int64_t*) {
@@ -138,7 +128,7 @@ constexpr std::array<bus_block, 5> kBlocks = {{
      .base = AUDIO_FIFO_PHYS,
      .span = AUDIO_FIFO_SPAN,
      .costs_bus_time = true,
-     .lock = audio_lock,
+     .side = bus_side::audio,
      .read = fifo_at,
      .write = fifo_set,
      .reset = fifo_start},
@@ -146,7 +136,7 @@ constexpr std::array<bus_block, 5> kBlocks = {{
      .base = VIP_MIX_PHYS,
      .span = VIP_MIX_SPAN,
      .costs_bus_time = true,
-     .lock = video_lock,
+     .side = bus_side::video,
      .read = mixer_at,
      .write = mixer_set,
      .reset = mixer_start},
@@ -154,7 +144,7 @@ constexpr std::array<bus_block, 5> kBlocks = {{
      .base = VIP_FRAME_READER0_PHYS,
      .span = VIP_FRAME_READER0_SPAN,
      .costs_bus_time = true,
-     .lock = video_lock,
+     .side = bus_side::video,
      .read = frame_reader_at,
      .write = frame_reader_set,
      .write_time = frame_reader_time,
@@ -163,7 +153,7 @@ constexpr std::array<bus_block, 5> kBlocks = {{
      .base = OC_I2C_AUDIO_PHYS,
      .span = OC_I2C_AUDIO_SPAN,
      .costs_bus_time = true,
-     .lock = audio_lock,
+     .side = bus_side::audio,
      .read = i2c_at,
      .write = i2c_set,
      .reset = i2c_start},
@@ -172,7 +162,7 @@ constexpr std::array<bus_block, 5> kBlocks = {{
      .span = HW_REGS_BASE - AXI_BASE,
      .costs_bus_time = false,
      .other_words = "word",
-     .lock = memory_lock,
+     .side = bus_side::memory,
      .read = memory_at,
      .write = memory_set},
 }};
@@ -189,7 +179,7 @@ const bus_block* bus_find(uint32_t phys) {
 void bus_reset(virtual_board& b) {
     for (const bus_block& blk : kBlocks) {
         if (!blk.reset) continue;
-        std::lock_guard lock(blk.lock(b));
+        const side_guard lock(b, blk.side);
         blk.reset(b);
     }
 }

@@ -16,6 +16,7 @@
 #include "hw/memdev.h"
 #include "hw/pause.h"
 #include "sim/board/settings.h"
+#include "sim/board/spin_lock.h"
 #include "sim/capture/capture_errors.h"
 #include "sim/capture/capture_file.h"
 #include "sim/capture/contact_sheet.h"
@@ -51,9 +52,13 @@ struct video_side {
     uint64_t frames_bytes = 0;
 };
 
-// FIFO, I2C master, I2C bus and codec: the audio side.
+// FIFO, I2C master, I2C bus and codec: the audio side. The thread that
+// feeds the FIFO takes the lock at each of its accesses, about four a sample
+// pair; the others (the captures' beat, the status line, the sound) hold it
+// for a look at the counters. Nobody holds it for long but the end of the
+// run, so it is a spin lock: half the cost of a mutex at each access.
 struct audio_side {
-    std::mutex mu;
+    spin_lock mu;
     sample_fifo fifo;
     i2c_master i2c;
     i2c_bus bus;
