@@ -87,18 +87,23 @@ json instant(const char* name, int64_t t_ns, int tid) {
             {"ts", micros(t_ns)}, {"pid", kPid}, {"tid", tid}};
 }
 
-void add_instant(timeline_log& tl, const char* name, int64_t t_ns, json args = nullptr) {
+// An instant at `t_ns`, seen at `seen_ns` (later, for what is only known
+// once it is over): it sorts by the time it was seen, before which the beat
+// writes nothing.
+void add_instant(timeline_log& tl, const char* name, int64_t t_ns, json args = nullptr,
+                 int64_t seen_ns = INT64_MIN) {
     const int tid = track_of_self(tl, t_ns).tid;
     json row = instant(name, t_ns, tid);
     if (!args.is_null()) row["args"] = std::move(args);
     std::lock_guard lock(tl.mu);
-    push(tl, t_ns, tid, row);
+    push(tl, std::max(t_ns, seen_ns), tid, row);
 }
 
-// Counters belong to the process; they sort with the thread that saw them.
-// The caller holds tl.mu.
-void push_counter(timeline_log& tl, const char* name, int64_t t_ns, int tid, json args) {
-    push(tl, t_ns, tid,
+// Counters belong to the process; they sort with the thread that saw them,
+// when it saw them. The caller holds tl.mu.
+void push_counter(timeline_log& tl, const char* name, int64_t t_ns, int tid, json args,
+                  int64_t seen_ns = INT64_MIN) {
+    push(tl, std::max(t_ns, seen_ns), tid,
          {{"name", name}, {"ph", "C"}, {"ts", micros(t_ns)}, {"pid", kPid}, {"args", args}});
 }
 
@@ -322,7 +327,7 @@ void timeline_fifo_fill(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t
     if (dry_from_ns != INT64_MIN && dry_from_ns != tl.fill_dry_written_ns && tl.fill.written != 0) {
         tl.fill_dry_written_ns = dry_from_ns;
         tl.fill.written = 0;
-        push_counter(tl, "fifo fill", dry_from_ns, tid, {{"pairs", 0}});
+        push_counter(tl, "fifo fill", dry_from_ns, tid, {{"pairs", 0}}, t_ns);
     }
     if (fill_sample(tl.fill, t_ns, level, depth))
         push_counter(tl, "fifo fill", t_ns, tid, {{"pairs", level}});
@@ -334,11 +339,11 @@ void timeline_fifo_clear(timeline_log& tl, int64_t t_ns) {
 }
 
 void timeline_underrun(timeline_log& tl, int64_t start_ns, int64_t length_ns) {
-    add_instant(tl, "underrun", start_ns, {{"length_us", length_ns / 1000}});
+    add_instant(tl, "underrun", start_ns, {{"length_us", length_ns / 1000}}, start_ns + length_ns);
 }
 
 void timeline_pass_gap(timeline_log& tl, int64_t start_ns, int64_t length_ns) {
-    add_instant(tl, "pass gap", start_ns, {{"length_us", length_ns / 1000}});
+    add_instant(tl, "pass gap", start_ns, {{"length_us", length_ns / 1000}}, start_ns + length_ns);
 }
 
 void timeline_overrun(timeline_log& tl, int64_t t_ns) {

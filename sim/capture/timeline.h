@@ -11,12 +11,13 @@
 // FIFO's fill, the window's place and the DAC's rate. The settings and the
 // program's arguments come first, as metadata.
 //
-// The rows are held and written in board-time order, as events.csv's are:
-// the board's beat writes those that nothing can precede any more, so that
-// the same run gives the same bytes, and a run killed hard leaves a file
-// that lacks only its closing bracket and about its last second, which both
-// viewers accept. Runs of waits and the FIFO's fill are thinned (see
-// timeline_thinning.h).
+// The rows are held and written in the order of the board time at which
+// they were seen (a slice and an underrun once they are over), as
+// events.csv's are: the board's beat writes those that nothing can precede
+// any more, so that the same run gives the same bytes, and a run killed
+// hard leaves a file that lacks only its closing bracket and about its last
+// second, which both viewers accept (they sort what they read). Runs of
+// waits and the FIFO's fill are thinned (see timeline_thinning.h).
 
 #include <atomic>
 #include <cstdint>
