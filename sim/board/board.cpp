@@ -10,6 +10,7 @@
 
 #include "sim/board/board_parts.h"
 #include "sim/board/bus_blocks.h"
+#include "sim/capture/summary.h"
 
 namespace sim {
 
@@ -64,6 +65,8 @@ virtual_board* board_create(const board_settings& s, std::string* error) {
         return nullptr;
     };
     if (!events_open(b->events, s.out, &b->capture_errors)) return refuse(EVENTS_FILE);
+    // summary.json's room: the summary is written even when the disk fills.
+    if (!summary_reserve(b->summary, s.out + "/" + SUMMARY_FILE)) return refuse(SUMMARY_FILE);
     if (s.frames) {
         b->video.frames_file.reset(fopen((s.out + "/" + FRAMES_FILE).c_str(), "wb"));
         if (!b->video.frames_file) return refuse(FRAMES_FILE);
@@ -119,6 +122,7 @@ void board_destroy(virtual_board* b) {
     board_uninstall(*b);
     view_close(b->live);
     clock_release(b->clock);
+    summary_release(b->summary);
     memdev_release(b->memdev);
     sem_destroy(&b->wake);
     delete b;

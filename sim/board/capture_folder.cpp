@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The capture folder: made when missing, cleared of an earlier run's files.
+// The capture folder: made when missing, cleared of the files an earlier
+// run of the board wrote there (and of those only).
 
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "sim/board/board_parts.h"
 
@@ -19,24 +22,26 @@ bool make_dirs(const std::string& path, std::string* error) {
     return true;
 }
 
-// Files an earlier run left that this run might not write again.
-void remove_stale_captures(const std::string& out) {
-    std::error_code ec;
+// The files an earlier run of the board left, by their names: anything
+// else in the folder is the user's and stays.
+void remove_earlier_captures(const std::string& out) {
     namespace fs = std::filesystem;
-    for (const char* name :
-         {AUDIO_FILE, CONTACT_FILE, FRAMES_FILE, TRACE_FILE, EVENTS_FILE, SUMMARY_FILE})
-        fs::remove(fs::path(out) / name, ec);
-    for (int i = 2; fs::exists(fs::path(out) / audio_file_name(i), ec); ++i)
-        fs::remove(fs::path(out) / audio_file_name(i), ec);
-    for (const auto& e : fs::directory_iterator(fs::path(out) / SNAP_DIR, ec))
-        if (e.path().extension() == ".png") fs::remove(e.path(), ec);
+    auto remove_own = [](const fs::path& dir, bool (*own)(std::string_view)) {
+        std::error_code ec;
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(dir, ec))
+            if (!e.is_directory(ec) && own(e.path().filename().native())) found.push_back(e.path());
+        for (const auto& p : found) fs::remove(p, ec);
+    };
+    remove_own(fs::path(out), is_board_capture_name);
+    remove_own(fs::path(out) / SNAP_DIR, is_board_snapshot_name);
 }
 
 }  // namespace
 
 bool prepare_capture_folder(const std::string& out, std::string* error) {
     if (!make_dirs(out, error) || !make_dirs(out + "/" + SNAP_DIR, error)) return false;
-    remove_stale_captures(out);
+    remove_earlier_captures(out);
     return true;
 }
 

@@ -127,7 +127,7 @@ bool board_finish(virtual_board& b, run_end end, int exit_status) {
     events_close(b.events);
     timeline_close(b.timeline);
     const run_summary s = summarise(b, end, exit_status, t_end);
-    if (!summary_write(b.settings.out + "/" + SUMMARY_FILE, s))
+    if (!summary_write(b.settings.out + "/" + SUMMARY_FILE, s, &b.summary))
         capture_failed(b.capture_errors, SUMMARY_FILE, errno);
     b.exit_status = process_status(b, end, exit_status);
     b.finished.store(true, std::memory_order_release);

@@ -22,6 +22,7 @@
 #include "sim/capture/contact_sheet.h"
 #include "sim/capture/events.h"
 #include "sim/capture/snapshot_queue.h"
+#include "sim/capture/summary.h"
 #include "sim/capture/timeline.h"
 #include "sim/capture/trace.h"
 #include "sim/capture/wav_capture.h"
@@ -84,6 +85,7 @@ struct virtual_board {
     trace_log trace;
     timeline_log timeline;  // timeline=FILE
     capture_error_log capture_errors;
+    summary_room summary;  // summary.json's room, kept from the start
     std::atomic<uint64_t> bus_errors{0};
     std::atomic<uint64_t> guest_errors{0};
     // Where every model's effects go: the captures, the DAC and the clock.

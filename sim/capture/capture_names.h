@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -40,6 +41,47 @@ inline std::string key_snapshot_name(unsigned n) {
     char name[40];
     snprintf(name, sizeof name, "%s/key-%03u.png", SNAP_DIR, n);
     return name;
+}
+
+// A file the board makes beside one of its captures while it rewrites it
+// (events.csv.part), or to keep room for it (summary.json.part).
+inline constexpr const char* PART_SUFFIX = ".part";
+
+namespace capture_name_detail {
+inline bool digits(std::string_view s, size_t at_least) {
+    if (s.size() < at_least) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+inline bool strip(std::string_view& s, std::string_view prefix, std::string_view suffix) {
+    if (s.size() < prefix.size() + suffix.size() || !s.starts_with(prefix) || !s.ends_with(suffix))
+        return false;
+    s = s.substr(prefix.size(), s.size() - prefix.size() - suffix.size());
+    return true;
+}
+}  // namespace capture_name_detail
+
+// Whether `name`, a file in the capture folder itself, is one of the names
+// the board writes there: a later run removes only those.
+inline bool is_board_capture_name(std::string_view name) {
+    using namespace capture_name_detail;
+    if (name.ends_with(PART_SUFFIX)) name.remove_suffix(std::string_view(PART_SUFFIX).size());
+    for (const char* own :
+         {AUDIO_FILE, CONTACT_FILE, EVENTS_FILE, SUMMARY_FILE, FRAMES_FILE, TRACE_FILE})
+        if (name == own) return true;
+    std::string_view n = name;
+    return strip(n, "audio-", ".wav") && digits(n, 1);
+}
+
+// Whether `name`, a file in SNAP_DIR, is one the board writes there
+// (snapshot_name, key_snapshot_name).
+inline bool is_board_snapshot_name(std::string_view name) {
+    using namespace capture_name_detail;
+    std::string_view n = name;
+    if (strip(n, "key-", ".png")) return digits(n, 3);
+    n = name;
+    return strip(n, "", ".png") && digits(n, 6);
 }
 
 }  // namespace sim

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/capture/summary.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "sim/capture/capture_file.h"
+#include "sim/capture/capture_names.h"
 
 namespace sim {
 
@@ -72,8 +78,60 @@ std::string summary_text(const run_summary& s) {
     return out + "}\n";
 }
 
-bool summary_write(const std::string& path, const run_summary& s) {
+bool summary_reserve(summary_room& room, const std::string& path) {
+    room.part = path + PART_SUFFIX;
+    room.fd = open(room.part.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (room.fd < 0) return false;
+    // Written, not only asked for, so that the blocks are the file's.
+    const std::string spaces(SUMMARY_ROOM_BYTES, ' ');
+    if (write(room.fd, spaces.data(), spaces.size()) != ssize_t(spaces.size())) {
+        const int err = errno != 0 ? errno : ENOSPC;
+        summary_release(room);
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+void summary_release(summary_room& room) {
+    if (room.fd < 0) return;
+    close(room.fd);
+    unlink(room.part.c_str());
+    room.fd = -1;
+}
+
+namespace {
+
+bool write_into_room(summary_room& room, const std::string& path, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = pwrite(room.fd, text.data() + done, text.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return ftruncate(room.fd, off_t(text.size())) == 0 && close(std::exchange(room.fd, -1)) == 0 &&
+           rename(room.part.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+bool summary_write(const std::string& path, const run_summary& s, summary_room* room) {
     const std::string text = summary_text(s);
+    if (room && room->fd >= 0) {
+        const bool ok = write_into_room(*room, path, text);
+        const int err = errno;
+        if (room->fd >= 0) close(std::exchange(room->fd, -1));
+        if (!ok) {
+            unlink(room->part.c_str());
+            unlink(path.c_str());
+        }
+        errno = err;
+        return ok;
+    }
     file_ptr f(fopen(path.c_str(), "w"));
     if (!f) return false;
     const bool ok =

@@ -30,9 +30,23 @@ struct run_summary {
     std::vector<capture_error> capture_errors;
 };
 
+// The room summary.json will take, kept from the start of the run in a
+// file of its own (summary.json.part), so that the summary is still
+// written whole on a disk that filled up meanwhile.
+struct summary_room {
+    int fd = -1;
+    std::string part;
+};
+inline constexpr size_t SUMMARY_ROOM_BYTES = 64 * 1024;
+// False, with errno set, when the room cannot be had.
+bool summary_reserve(summary_room& room, const std::string& path);
+// Gives the room back (the run ended without a summary).
+void summary_release(summary_room& room);
+
 // The document, one member a line. False, with errno set, when it could not
-// be written whole.
+// be written whole; then there is no file at `path` at all. With a room
+// kept, the summary is written into it and takes the name `path`.
 std::string summary_text(const run_summary& s);
-bool summary_write(const std::string& path, const run_summary& s);
+bool summary_write(const std::string& path, const run_summary& s, summary_room* room = nullptr);
 
 }  // namespace sim

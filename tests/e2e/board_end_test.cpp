@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,49 @@ TEST(BoardEnd, ACaptureThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
         const wav_data w = read_wav(out + "/audio.wav");
         EXPECT_GE(w.frames, 44100);
     }
+}
+
+TEST(BoardEnd, OnAFullDiskTheFilesEndWholeAndTheSummaryIsWritten) {
+    // A small file system of the run's own (a tmpfs in a user namespace),
+    // filled by the trace; what is left on it is copied out for a look.
+    if (run_program({"/usr/bin/unshare", "-rm", "/bin/true"}, {}).status != 0)
+        GTEST_SKIP() << "no user namespaces here";
+    const std::string dir = make_temp_dir("disk");
+    const std::string copy = dir + "/copy";
+    const std::string script =
+        "mkdir -p \"$1/disk\" && mount -t tmpfs -o size=2m tmpfs \"$1/disk\" || exit 99; "
+        "FLOAT_BOARD=\"virtual,pace=fast,quiet=1,trace=1,snap=0,stop=20,out=$1/disk/out\" \"$2\"; "
+        "rc=$?; cp -r \"$1/disk/out\" \"$1/copy\"; exit $rc";
+    const proc_result r =
+        run_program({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script, "sh", dir, FLOATSHOW_PATH},
+                    {}, demo_media_dir());
+    ASSERT_NE(r.status, 99) << r.err;
+    EXPECT_EQ(r.status, 74) << r.err;
+    const json_object s = read_summary(copy);
+    EXPECT_EQ(s["end"], "stop");
+    EXPECT_EQ(s["exit_status"], 74);
+    // Each failed file named once, on stderr and in the summary.
+    const std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_FALSE(s["capture_errors"].empty());
+    EXPECT_EQ(lines.size(), s["capture_errors"].size()) << r.err;
+    for (const auto& e : s["capture_errors"]) {
+        const std::string file = e["file"].get<std::string>();
+        EXPECT_EQ(e["error"], "No space left on device") << file;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "virtual board: cannot write " + dir + "/disk/out/" + file +
+                                 ": No space left on device"),
+                  1)
+            << file;
+    }
+    // Every CSV ends on a whole row and parses.
+    for (const char* csv : {"events.csv", "trace.csv"}) {
+        const std::string text = read_file(copy + "/" + csv);
+        ASSERT_FALSE(text.empty()) << csv;
+        EXPECT_EQ(text.back(), '\n') << csv;
+        const csv_table t = read_csv(copy + "/" + csv);
+        for (const auto& row : t.rows) EXPECT_EQ(row.size(), t.header->size()) << csv;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(BoardEnd, ACaptureFolderThatCannotBeMadeIsRefusedBeforeTheProgramStarts) {

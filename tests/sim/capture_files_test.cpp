@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "board_rig.h"
 #include "hw/mixer_regs.h"
 #include "hw/pause.h"
+#include "sim/board/board_parts.h"
 #include "sim/capture/csv.h"
 #include "sim/capture/summary.h"
 #include "sim/capture/wav_capture.h"
@@ -225,4 +228,25 @@ TEST(WavCapture, AFileAsLongAsAHeaderCanSayIsFollowedByAnotherAtTheSameRate) {
     ASSERT_EQ(left.size(), 4000u);
     for (int i = 0; i < 3500; ++i) ASSERT_EQ(left[size_t(i)], int16_t(i)) << i;
     for (int i = 3500; i < 4000; ++i) ASSERT_EQ(left[size_t(i)], 0) << i;
+}
+
+TEST(CaptureFolder, ARunRemovesOnlyTheFilesTheBoardWroteThere) {
+    namespace fs = std::filesystem;
+    const std::string dir = make_temp_dir("folder");
+    const std::vector<std::string> boards = {
+        "audio.wav",       "audio-2.wav",      "audio-17.wav",      "contact.png", "events.csv",
+        "events.csv.part", "summary.json",     "summary.json.part", "shown.bgr0",  "trace.csv",
+        "snap/000025.png", "snap/1234567.png", "snap/key-001.png"};
+    const std::vector<std::string> users = {
+        "notes.txt",      "audio-x.wav",         "audio.wav.bak",       "holiday.png",
+        "rec.mkv",        "events.csv~",         "snap/holiday.png",    "snap/00025.png",
+        "snap/key-1.png", "snap/000025.png.txt", "snap/deep/000001.png"};
+    fs::create_directories(dir + "/snap/deep");
+    for (const auto& name : boards) std::ofstream(dir + "/" + name) << "x";
+    for (const auto& name : users) std::ofstream(dir + "/" + name) << "x";
+    std::string error;
+    ASSERT_TRUE(sim::prepare_capture_folder(dir, &error)) << error;
+    for (const auto& name : boards) EXPECT_FALSE(fs::exists(dir + "/" + name)) << name;
+    for (const auto& name : users) EXPECT_TRUE(fs::exists(dir + "/" + name)) << name;
+    fs::remove_all(dir);
 }
