@@ -107,7 +107,9 @@ uint32_t board_read(virtual_board& b, uint32_t phys) {
         v = blk->read(b, word, now, &wait_until);
     }
     if (wait_until != INT64_MIN) {
-        if (b.timeline.on) [[unlikely]]
+        // In real time the wait is slept off: the timeline holds its rows
+        // from its start until it is over.
+        if (b.timeline.on && b.clock.pace == board_pace::realtime) [[unlikely]]
             timeline_wait_begins(b.timeline, now);
         clock_wait_until(b.clock, tc, wait_until);
         if (b.timeline.on) [[unlikely]]

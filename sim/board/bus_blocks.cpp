@@ -47,25 +47,16 @@ void frame_reader_start(virtual_board& b) {
 
 // ---- the sample FIFO and the I2C master, with the bus and codec behind it ----
 
-// The FIFO's fill after an access at `now`, for the timeline.
-[[gnu::noinline]] void timeline_fill(virtual_board& b, int64_t now) {
-    const sample_fifo& f = b.audio.fifo;
-    timeline_fifo_fill(b.timeline, now, uint32_t(f.count), f.depth,
-                       f.dry ? f.dry_start_ns : INT64_MIN);
-}
-
-uint32_t fifo_at(virtual_board& b, unsigned word, int64_t now, int64_t* wait_until) {
+inline uint32_t fifo_read_word(virtual_board& b, unsigned word, int64_t now, int64_t* wait_until) {
     audio_side& a = b.audio;
     const uint32_t v = fifo_read(a.fifo, word, now, b.effects);
-    if (b.timeline.on) [[unlikely]]
-        timeline_fill(b, now);
     if (word == FIFO_STATUS) {
         a.polled_full = (v & FIFO_STATUS_FULL) != 0;
         if (a.polled_full) *wait_until = fifo_next_take_ns(a.fifo);
     }
     return v;
 }
-void fifo_set(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
+inline void fifo_write_word(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
     audio_side& a = b.audio;
     // A push after polls that all found the FIFO full: the program gave up
     // waiting for room.
@@ -73,14 +64,40 @@ void fifo_set(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
         a.gave_up++;
         a.polled_full = false;
     }
-    if (b.timeline.on) [[unlikely]] {
-        const uint64_t overruns = a.fifo.overruns;
-        fifo_write(a.fifo, word, value, now, b.effects);
-        if (a.fifo.overruns != overruns) timeline_overrun(b.timeline, now);
-        timeline_fill(b, now);
-        return;
-    }
     fifo_write(a.fifo, word, value, now, b.effects);
+}
+
+// The same with what the timeline shows of them: the FIFO's fill after the
+// access, and a pair lost for want of room. Out of the way of the plain
+// accesses, which then only test whether a timeline is written.
+inline void timeline_fill(virtual_board& b, int64_t now) {
+    const sample_fifo& f = b.audio.fifo;
+    timeline_fifo_fill(b.timeline, now, uint32_t(f.count), f.depth,
+                       f.dry ? f.dry_start_ns : INT64_MIN);
+}
+[[gnu::noinline]] uint32_t fifo_read_seen(virtual_board& b, unsigned word, int64_t now,
+                                          int64_t* wait_until) {
+    const uint32_t v = fifo_read_word(b, word, now, wait_until);
+    timeline_fill(b, now);
+    return v;
+}
+[[gnu::noinline]] void fifo_write_seen(virtual_board& b, unsigned word, uint32_t value,
+                                       int64_t now) {
+    const uint64_t overruns = b.audio.fifo.overruns;
+    fifo_write_word(b, word, value, now);
+    if (b.audio.fifo.overruns != overruns) timeline_overrun(b.timeline, now);
+    timeline_fill(b, now);
+}
+
+uint32_t fifo_at(virtual_board& b, unsigned word, int64_t now, int64_t* wait_until) {
+    if (b.timeline.on) [[unlikely]]
+        return fifo_read_seen(b, word, now, wait_until);
+    return fifo_read_word(b, word, now, wait_until);
+}
+void fifo_set(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
+    if (b.timeline.on) [[unlikely]]
+        return fifo_write_seen(b, word, value, now);
+    fifo_write_word(b, word, value, now);
 }
 // When the WAV is all that takes the DAC's output, it takes the pairs in
 // blocks.

@@ -316,10 +316,8 @@ void timeline_dac_rate(timeline_log& tl, int64_t t_ns, uint32_t hz) {
     push_counter(tl, "dac rate", t_ns, tid, {{"hz", hz}});
 }
 
-void timeline_fifo_fill(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,
-                        int64_t dry_from_ns) {
-    // Most accesses come within the millisecond after the last look.
-    if (t_ns < tl.fill_next_ns.load(std::memory_order_relaxed) && dry_from_ns == INT64_MIN) return;
+void timeline_fifo_sample(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,
+                          int64_t dry_from_ns) {
     const int tid = track_of_self(tl, t_ns).tid;
     std::lock_guard lock(tl.mu);
     // The moment the FIFO ran dry is worth a sample of its own, though the

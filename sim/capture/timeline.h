@@ -118,9 +118,17 @@ void timeline_codec_write(timeline_log& tl, int64_t t_ns, unsigned reg, unsigned
 // The DAC plays at `hz` from `t_ns` (0: it stopped).
 void timeline_dac_rate(timeline_log& tl, int64_t t_ns, uint32_t hz);
 // The FIFO holds `level` pairs at `t_ns`; `dry_from_ns` is the start of a
-// dry spell under way, INT64_MIN without one.
-void timeline_fifo_fill(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,
-                        int64_t dry_from_ns);
+// dry spell under way, INT64_MIN without one. Inline: it comes with every
+// FIFO access, most of them within the millisecond after the last look.
+void timeline_fifo_sample(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,
+                          int64_t dry_from_ns);
+inline void timeline_fifo_fill(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,
+                               int64_t dry_from_ns) {
+    if (t_ns < tl.fill_next_ns.load(std::memory_order_relaxed) && dry_from_ns == INT64_MIN)
+        [[likely]]
+        return;
+    timeline_fifo_sample(tl, t_ns, level, depth, dry_from_ns);
+}
 void timeline_fifo_clear(timeline_log& tl, int64_t t_ns);
 void timeline_underrun(timeline_log& tl, int64_t start_ns, int64_t length_ns);
 void timeline_pass_gap(timeline_log& tl, int64_t start_ns, int64_t length_ns);
