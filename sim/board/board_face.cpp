@@ -41,6 +41,8 @@ board_figures read_figures(void* ctx) {
         std::lock_guard lock(b.audio.mu);
         f.pairs = b.audio.fifo.played;
         f.underruns = b.audio.fifo.underruns;
+        f.pass_gaps = b.audio.fifo.pass_gaps;
+        f.dac_lag_ns = audio_lag_ns(b.audio, b.clock);
         f.overruns = b.audio.fifo.overruns;
         f.chip_errors = b.audio.gave_up;
         f.dac_hz = b.audio.fifo.rate;

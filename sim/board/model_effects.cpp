@@ -48,11 +48,16 @@ void dac_play(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate, int6
     }
 }
 
-void dac_underrun(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent, uint32_t rate) {
+void dac_dry_spell(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent, uint32_t rate,
+                   bool between_passes) {
     auto* b = static_cast<virtual_board*>(ctx);
-    event_underrun(b->events, start_ns, length_ns);
-    if (b->timeline.on) [[unlikely]]
-        timeline_underrun(b->timeline, start_ns, length_ns);
+    if (between_passes) {
+        event_pass_gap(b->events, start_ns, length_ns);
+    } else {
+        event_underrun(b->events, start_ns, length_ns);
+        if (b->timeline.on) [[unlikely]]
+            timeline_underrun(b->timeline, start_ns, length_ns);
+    }
     // The listener hears the gap: the WAV keeps it as silence.
     wav_silence(b->audio.wav, silent, rate);
     if (b->view.dac_silence) b->view.dac_silence(b->view.ctx, silent, rate, start_ns);
@@ -195,7 +200,7 @@ model_effects board_effects(virtual_board& b) {
     fx.ctx = &b;
     fx.guest_error = guest_error_made;
     fx.dac_play = dac_play;
-    fx.dac_underrun = dac_underrun;
+    fx.dac_dry_spell = dac_dry_spell;
     fx.fifo_cleared = fifo_cleared;
     fx.frame_selected = frame_selected;
     fx.codec_written = codec_written;

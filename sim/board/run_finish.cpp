@@ -73,6 +73,9 @@ run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_
     s.pictures_shown = b.video.pictures;
     s.sample_pairs = b.audio.fifo.played;
     s.underruns = b.audio.fifo.underruns;
+    s.pass_gaps = b.audio.fifo.pass_gaps;
+    s.pass_gap_ms = double(b.audio.fifo.pass_gap_ns) / 1e6;
+    s.dac_lag_max_ms = double(audio_lag_most_ns(b.audio)) / 1e6;
     s.overruns = b.audio.fifo.overruns;
     s.bus_errors = b.bus_errors.load();
     s.guest_errors = b.guest_errors.load();
@@ -103,10 +106,12 @@ void print_end_line(virtual_board& b, const run_summary& s, int program_status) 
     fprintf(
         stderr,
         "virtual board: %s after %.3f s of board time: %llu pictures, %llu sample pairs, "
-        "%llu underruns, %llu overruns, %llu bus errors; captures in %s%s\n",
+        "%llu underruns, %llu pass gaps (%.3f s), %llu overruns, %llu bus errors; captures in "
+        "%s%s\n",
         why.c_str(), s.board_seconds, static_cast<unsigned long long>(s.pictures_shown),
         static_cast<unsigned long long>(s.sample_pairs),
-        static_cast<unsigned long long>(s.underruns), static_cast<unsigned long long>(s.overruns),
+        static_cast<unsigned long long>(s.underruns), static_cast<unsigned long long>(s.pass_gaps),
+        s.pass_gap_ms / 1e3, static_cast<unsigned long long>(s.overruns),
         static_cast<unsigned long long>(s.bus_errors), b.settings.out.c_str(), incomplete.c_str());
 }
 

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // FLOAT_BOARD=help's part from the virtual board: a line for each setting
-// and fault.
+// and fault, and what the audio figures of summary.json mean.
 
 #include <cstdio>
+#include <span>
+
+#include "sim/board/settings_table.h"
 
 namespace sim {
 
 void print_settings_help(FILE* out);
+// The summary's audio figures that need saying, one line each.
+std::span<const help_line> figures_help();
 
 }  // namespace sim

@@ -69,7 +69,20 @@ struct audio_side {
     // "audio chip error..." lines, for the status line.
     bool polled_full = false;
     uint64_t gave_up = 0;
+    // The thread that pushes the pairs: its board time is the DAC's, and a
+    // pause it made since its last push ends a pass.
+    const thread_clock* feeder = nullptr;
+    uint64_t feeder_pauses = 0;
 };
+
+// Real time: how far the DAC is behind board time now, and the most it has
+// been (the feeding thread's lag); 0 in fast pace.
+inline int64_t audio_lag_ns(const audio_side& a, const board_clock& c) {
+    return a.feeder ? clock_lag(c, *a.feeder) : 0;
+}
+inline int64_t audio_lag_most_ns(const audio_side& a) {
+    return a.feeder ? a.feeder->lag_most_ns.load(std::memory_order_relaxed) : 0;
+}
 
 struct virtual_board {
     board_settings settings;

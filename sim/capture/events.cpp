@@ -97,6 +97,11 @@ void event_underrun(event_log& log, int64_t start_ns, int64_t length_ns) {
         row({"underrun", "", "", "", "", "", "", std::to_string(length_ns / 1000), ""}));
 }
 
+void event_pass_gap(event_log& log, int64_t start_ns, int64_t length_ns) {
+    add(log, start_ns, event_side::audio,
+        row({"pass-gap", "", "", "", "", "", "", std::to_string(length_ns / 1000), ""}));
+}
+
 void event_bus_error(event_log& log, int64_t t_ns, uint32_t value, const std::string& what) {
     add(log, t_ns, event_side::board,
         row({"bus-error", "", "", "", "", "", hex(value, 8), "", what}));

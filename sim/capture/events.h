@@ -76,7 +76,10 @@ void event_codec_write(event_log& log, int64_t t_ns, unsigned reg, unsigned valu
 void event_codec_warning(event_log& log, int64_t t_ns, unsigned reg, unsigned value,
                          const std::string& why);
 void event_fifo_clear(event_log& log, int64_t t_ns);
+// A dry spell of the DAC while a stream plays, and the pause between two
+// passes of a player (the FIFO ran dry while its feeder paused).
 void event_underrun(event_log& log, int64_t start_ns, int64_t length_ns);
+void event_pass_gap(event_log& log, int64_t start_ns, int64_t length_ns);
 void event_bus_error(event_log& log, int64_t t_ns, uint32_t value, const std::string& what);
 // A guest driver's wrong access: `reg` names the offset, `value` what was
 // written (empty for a read), `what` the block, access and fault.

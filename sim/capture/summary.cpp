@@ -46,10 +46,13 @@ json summary_json(const run_summary& s) {
     j["pictures_shown"] = s.pictures_shown;
     j["sample_pairs"] = s.sample_pairs;
     j["underruns"] = s.underruns;
+    j["pass_gaps"] = s.pass_gaps;
+    j["pass_gap_ms"] = s.pass_gap_ms;
     j["overruns"] = s.overruns;
     j["bus_errors"] = s.bus_errors;
     j["guest_errors"] = s.guest_errors;
     j["board_seconds"] = std::isfinite(s.board_seconds) ? s.board_seconds : 0.0;
+    j["dac_lag_max_ms"] = s.dac_lag_max_ms;
     j["codec_registers"] = s.codec_registers;
     j["dac_rate"] = s.dac_rate;
     j["end"] = s.end;

@@ -14,7 +14,10 @@ namespace sim {
 struct run_summary {
     uint64_t pictures_shown = 0;
     uint64_t sample_pairs = 0;
-    uint64_t underruns = 0;
+    uint64_t underruns = 0;  // the DAC found the FIFO empty while a stream played
+    uint64_t pass_gaps = 0;  // the pauses between passes, and their length
+    double pass_gap_ms = 0;
+    double dac_lag_max_ms = 0;  // real time: the most the DAC fell behind board time
     uint64_t overruns = 0;
     uint64_t bus_errors = 0;
     uint64_t guest_errors = 0;

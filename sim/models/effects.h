@@ -48,9 +48,12 @@ struct model_effects {
                      int64_t first_ns) = [](void*, const sample_pair*, size_t, uint32_t, int64_t) {
     };
     // A dry spell between two pushes: `silent` sample periods passed with an
-    // empty FIFO, from `start_ns` for `length_ns`.
-    void (*dac_underrun)(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent,
-                         uint32_t rate) = [](void*, int64_t, int64_t, uint64_t, uint32_t) {};
+    // empty FIFO, from `start_ns` for `length_ns`; `between_passes` when the
+    // feeding thread paused meanwhile (the pause before a player's pass),
+    // otherwise an underrun.
+    void (*dac_dry_spell)(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent,
+                          uint32_t rate, bool between_passes) = [](void*, int64_t, int64_t,
+                                                                   uint64_t, uint32_t, bool) {};
     void (*fifo_cleared)(void* ctx, int64_t now) = [](void*, int64_t) {};
     // A frame reader select: the first after go picks the start frame, later
     // ones show a picture.

@@ -104,13 +104,26 @@ void fifo_advance_ticks(sample_fifo& f, int64_t now, const model_effects& fx) {
     set_ticks(f, last);
 }
 
-// A push ends a dry spell: that is an underrun, heard as silence.
+// A push ends a dry spell, heard as silence: an underrun, or the pause
+// between two passes.
 void fifo_end_dry_spell(sample_fifo& f, int64_t now, const model_effects& fx) {
     if (!f.dry) return;
     fifo_send(f, fx);  // the pairs before the silence
     f.dry = false;
-    f.underruns++;
-    fx.dac_underrun(fx.ctx, f.dry_start_ns, now - f.dry_start_ns, f.dry_ticks, f.rate);
+    const int64_t length = now - f.dry_start_ns;
+    if (f.pass_break) {
+        f.pass_gaps++;
+        f.pass_gap_ns += length;
+    } else {
+        f.underruns++;
+    }
+    fx.dac_dry_spell(fx.ctx, f.dry_start_ns, length, f.dry_ticks, f.rate, f.pass_break);
+}
+
+int64_t fifo_level_ns(const sample_fifo& f, size_t level) {
+    if (!fifo_drains(f)) return INT64_MAX;
+    if (f.count <= level) return f.next_tick_ns;
+    return tick_time(f, f.ticks + (f.count - level));
 }
 
 void fifo_clear(sample_fifo& f, int64_t now, const model_effects& fx) {

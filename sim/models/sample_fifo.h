@@ -55,15 +55,20 @@ struct sample_fifo {
     uint32_t period_rest = 0;     // 1e9 % rate
     uint32_t next_tick_rest = 0;  // (ticks + 1) * 1e9 % rate
 
-    // Dry spells
+    // Dry spells. One that the next push ends after the feeding thread
+    // paused is the pause between two passes of a player, not an underrun:
+    // the board says so (pass_break) before that push.
     bool fed = false;  // a pair has been pushed at some time
     bool dry = false;
     int64_t dry_start_ns = 0;
     uint64_t dry_ticks = 0;
+    bool pass_break = false;
 
     uint64_t pushes = 0;
     uint64_t played = 0;
-    uint64_t underruns = 0;
+    uint64_t underruns = 0;  // the FIFO found empty while a stream played
+    uint64_t pass_gaps = 0;
+    int64_t pass_gap_ns = 0;
     uint64_t overruns = 0;
     uint64_t clears = 0;
 };
@@ -83,6 +88,9 @@ inline bool fifo_full(const sample_fifo& f) {
 }
 // Board time at which the DAC takes its next pair; INT64_MAX when it never will.
 inline int64_t fifo_next_take_ns(const sample_fifo& f);
+// Board time at which the FIFO, given nothing more, is down to `level`
+// pairs (now when it holds no more); INT64_MAX when the DAC takes nothing.
+int64_t fifo_level_ns(const sample_fifo& f, size_t level);
 
 // The earliest board time at which a dry spell not yet reported can have
 // begun: the start of the one under way, or the tick after the last pair
@@ -104,7 +112,8 @@ void fifo_send(sample_fifo& f, const model_effects& fx);
 
 // fifo_advance when more than the next tick may be due.
 void fifo_advance_ticks(sample_fifo& f, int64_t now, const model_effects& fx);
-// A push that ends a dry spell: the underrun is reported.
+// A push that ends a dry spell: the underrun, or the pause between passes,
+// is reported.
 void fifo_end_dry_spell(sample_fifo& f, int64_t now, const model_effects& fx);
 void fifo_clear(sample_fifo& f, int64_t now, const model_effects& fx);
 
@@ -177,6 +186,7 @@ inline void fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t no
                 return;
             }
             if (f.dry) fifo_end_dry_spell(f, now, fx);
+            f.pass_break = false;
             f.fed = true;
             f.ring[(f.head + f.count) & f.mask] = {int16_t(f.left), int16_t(value & 0xFFFF)};
             f.count++;

@@ -54,6 +54,8 @@ struct board_figures {
     uint64_t pairs = 0;  // sample pairs the DAC played
     uint32_t dac_hz = 0;
     uint64_t underruns = 0, overruns = 0;
+    uint64_t pass_gaps = 0;    // pauses between passes, not underruns
+    int64_t dac_lag_ns = 0;    // how far the DAC is behind board time now (real time)
     uint64_t chip_errors = 0;  // pushes after polls that all found the FIFO full
     uint64_t guest_errors = 0, bus_errors = 0;
 };

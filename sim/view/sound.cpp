@@ -10,11 +10,14 @@ namespace {
 
 // Buffer depths in milliseconds of sound: the callback waits for `kPrimeMs`
 // before it plays, and skips back to `kTargetMs` when more than `kMostMs`
-// is waiting.
+// is waiting. In real time the DAC may fall up to 40 ms behind board time
+// while the host keeps the feeding thread off its core, and then catches up
+// at once: what is buffered covers that and a callback's chunk, so that a
+// busy host is not heard.
 constexpr uint32_t kChunkMs = 10;
-constexpr uint32_t kPrimeMs = 20;
-constexpr uint32_t kTargetMs = 30;
-constexpr uint32_t kMostMs = 70;
+constexpr uint32_t kPrimeMs = 55;
+constexpr uint32_t kTargetMs = 65;
+constexpr uint32_t kMostMs = 120;
 
 uint64_t pairs_in(uint32_t rate, uint32_t ms) {
     return uint64_t(rate) * ms / 1000;

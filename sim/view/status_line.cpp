@@ -82,6 +82,11 @@ std::string status_text(const board_figures& f, double picture_rate, size_t widt
     parts.push_back(figure("chip errors %llu", f.chip_errors));
     parts.push_back(figure("overruns %llu", f.overruns));
     parts.push_back(figure("bus errors %llu", f.bus_errors));
+    // Not errors: the pauses between passes, and how far a busy host has
+    // held the DAC back.
+    parts.push_back(figure("pass gaps %llu", f.pass_gaps));
+    parts.push_back(
+        figure("DAC lag %llu ms", static_cast<unsigned long long>(f.dac_lag_ns / 1000000)));
     parts.push_back(figure("%llu Hz", f.dac_hz));
     parts.push_back(figure("%llu pictures", f.pictures));
     parts.push_back(figure("%llu pairs", f.pairs));

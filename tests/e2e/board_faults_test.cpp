@@ -3,7 +3,9 @@
 // choice of the board through FLOAT_BOARD. The memory-device and thread
 // faults are covered with the start-up runs.
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -47,6 +49,38 @@ TEST(BoardFaults, AFifoThatNeverDrainsGivesChipErrorsAndOverruns) {
     const json_object summary = f.summary();
     EXPECT_GT(summary["overruns"], 0);
     EXPECT_EQ(summary["sample_pairs"], 0);
+}
+
+TEST(BoardFaults, InRealTimeAStuckChipsWaitsEndAtTheStopTimeAndOnASignal) {
+    // The programs' bounded waits on a FIFO that never drains and on an
+    // I2C master that stays busy pass their board time asleep; the run's
+    // end does not wait for them.
+    const struct {
+        const char* fault;
+        const char* waiting;  // a line printed while the waits go on
+    } cases[] = {{"fifo-full", "audio chip error..."}, {"i2c-busy", "I2C core is enabled!"}};
+    const std::string realtime = "pace=realtime,view=none,sound=0,snap=0,quiet=1,fault=";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const board_run stopped = run_with(realtime + c.fault + ",stop=0.7");
+        EXPECT_EQ(stopped.proc.status, 0) << stopped.proc.err;
+        EXPECT_EQ(stopped.summary()["end"], "stop");
+
+        // A folder of the run's own, where its output is looked at, with
+        // the demo media.
+        const std::string dir = make_temp_dir("stuck");
+        for (const char* name : {"v1_640x480.m2v", "Angle.mp3"}) {
+            const std::string from = demo_media_dir() + "/" + name, to = dir + "/" + name;
+            ASSERT_EQ(symlink(from.c_str(), to.c_str()), 0) << to;
+        }
+        const std::string out = dir + "/out";
+        std::string text;
+        const int status = run_and_signal(
+            {FLOATSHOW_PATH}, "FLOAT_BOARD=virtual," + realtime + c.fault + ",out=" + out, dir,
+            c.waiting, SIGINT, &text);
+        EXPECT_EQ(status, 130) << text;
+        EXPECT_EQ(read_summary(out)["end"], "signal");
+    }
 }
 
 TEST(BoardChoice, BadValuesEndWithStatus1BeforeAnythingHappens) {

@@ -127,7 +127,16 @@ TEST(BoardRuns, FloatjukePlaysAWavAtItsRateIntoANewFile) {
     ASSERT_TRUE(w.ok);
     EXPECT_EQ(w.rate, 32000);
     // floatjuke plays the file again and again, with the player's pause of
-    // half a second between: each gap is one underrun.
-    EXPECT_GE(summary["underruns"], 2);
-    EXPECT_EQ(events_of(run.events(), "underrun").size(), summary["underruns"]);
+    // half a second between: each is a pass gap, none an underrun.
+    EXPECT_GE(summary["pass_gaps"], 2);
+    EXPECT_EQ(summary["underruns"], 0);
+    const auto gaps = events_of(run.events(), "pass-gap");
+    EXPECT_EQ(gaps.size(), summary["pass_gaps"]);
+    EXPECT_TRUE(events_of(run.events(), "underrun").empty());
+    double gap_ms = 0;
+    for (const auto& g : gaps) {
+        EXPECT_GT(std::stod(g["length_us"]), 400000) << "the player's half second, less the FIFO";
+        gap_ms += std::stod(g["length_us"]) / 1000;
+    }
+    EXPECT_NEAR(summary["pass_gap_ms"].get<double>(), gap_ms, 0.001 * double(gaps.size()) + 1e-6);
 }

@@ -83,6 +83,13 @@ struct board_rig {
         codec_write(8, 0x22);
         codec_write(9, 1);
     }
+    // Board time spent in accesses and not in a pause, as a feeding thread
+    // that is late spends it: reads of the I2C master's prescaler.
+    void busy(int64_t ns) const {
+        volatile uint32_t* i2c = block(OC_I2C_AUDIO_PHYS);
+        const int64_t until = now() + ns;
+        while (now() < until) (void)reg_read(i2c, I2C_PRESCALE_LO);
+    }
     // `n` sample pairs into the FIFO, each waiting for room.
     void push(int n, int base = 1) const {
         volatile uint32_t* fifo = block(AUDIO_FIFO_PHYS);

@@ -286,7 +286,7 @@ TEST(Board, TheWavFollowsTheDacRateAndKeepsDrySpellsAsSilence) {
         }
     };
     push(1000, 1);
-    hw_usleep(100000);  // the FIFO runs dry: 0.1 s of silence, one underrun
+    hw_usleep(100000);  // the FIFO runs dry: 0.1 s of silence, a pause between passes
     push(500, 2000);
     rig.codec_write(8, 0x1A);  // 32 kHz: a second file
     push(300, 5000);
@@ -312,14 +312,16 @@ TEST(Board, TheWavFollowsTheDacRateAndKeepsDrySpellsAsSilence) {
     EXPECT_EQ(w.frames + w2.frames, long(1000 + 500 + 300) + long(second - 1000));
 
     const json_object summary = read_summary(rig.dir);
-    EXPECT_EQ(summary["underruns"], 1);
+    EXPECT_EQ(summary["underruns"], 0);
+    EXPECT_EQ(summary["pass_gaps"], 1);
+    EXPECT_NEAR(summary["pass_gap_ms"].get<double>(), 100 - 256 / 44.1, 0.1);
     EXPECT_EQ(summary["sample_pairs"], 1800);
     EXPECT_EQ(summary["dac_rate"], 32000);
     EXPECT_EQ(summary["end"], "program");
     EXPECT_EQ(summary["exit_status"], 0);
-    const auto underrun = events_of(read_events(rig.dir), "underrun");
-    ASSERT_EQ(underrun.size(), 1u);
-    EXPECT_NEAR(std::stod(underrun[0]["length_us"]), 100000 - 256 / 44100.0 * 1e6, 100);
+    const auto gap = events_of(read_events(rig.dir), "pass-gap");
+    ASSERT_EQ(gap.size(), 1u);
+    EXPECT_NEAR(std::stod(gap[0]["length_us"]), 100000 - 256 / 44100.0 * 1e6, 100);
 }
 
 // Another thread that takes the audio side's lock (as the beat and the

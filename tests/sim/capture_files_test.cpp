@@ -98,9 +98,10 @@ TEST(Summary, NamesWithQuotesAndBackslashesGiveValidJsonInTheUsualLayout) {
     const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(text);
     for (const auto& [key, value] : ordered.items()) keys.push_back(key);
     const std::vector<std::string> want = {
-        "pictures_shown", "sample_pairs",  "underruns",       "overruns",  "bus_errors",
-        "guest_errors",   "board_seconds", "codec_registers", "dac_rate",  "end",
-        "exit_status",    "pace",          "wav_files",       "snapshots", "capture_errors"};
+        "pictures_shown",  "sample_pairs", "underruns",     "pass_gaps",     "pass_gap_ms",
+        "overruns",        "bus_errors",   "guest_errors",  "board_seconds", "dac_lag_max_ms",
+        "codec_registers", "dac_rate",     "end",           "exit_status",   "pace",
+        "wav_files",       "snapshots",    "capture_errors"};
     EXPECT_EQ(keys, want);
 }
 
@@ -172,12 +173,12 @@ TEST(CaptureBeat, EventRowsReachTheFileInOrderWhileTheRunGoesOn) {
     reg_write(rig.block(AUDIO_FIFO_PHYS), FIFO_CLEAR, 1);
     hw_usleep(1000000);
     sim::board_beat(*rig.b);
-    rig.push(10);  // ends the spell: its underrun row carries the spell's start
+    rig.push(10);  // ends the spell: its row carries the spell's start
     rig.finish();
 
     const auto rows = event_rows(rig.file("events.csv"));
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[2].kind, "underrun");
+    EXPECT_EQ(rows[2].kind, "pass-gap") << "the feeder paused: the pause before a pass";
     EXPECT_EQ(rows[3].kind, "fifo-clear");
     for (size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1].t_us, rows[i].t_us) << i;
 }

@@ -19,6 +19,7 @@ struct effects_recorder {
         int64_t start, length;
         uint64_t silent;
         size_t after;  // pairs played before it
+        bool between_passes = false;
     };
     std::vector<spell> spells;
     std::vector<int64_t> clears;
@@ -42,8 +43,10 @@ struct effects_recorder {
                 self(c).rates.push_back(rate);
             }
         };
-        f.dac_underrun = [](void* c, int64_t start, int64_t length, uint64_t silent, uint32_t) {
-            self(c).spells.push_back({start, length, silent, self(c).played.size()});
+        f.dac_dry_spell = [](void* c, int64_t start, int64_t length, uint64_t silent, uint32_t,
+                             bool between_passes) {
+            self(c).spells.push_back(
+                {start, length, silent, self(c).played.size(), between_passes});
         };
         f.fifo_cleared = [](void* c, int64_t now) { self(c).clears.push_back(now); };
         f.frame_selected = [](void* c, bool start_frame, int64_t now) {

@@ -314,13 +314,14 @@ TEST(Timeline, OnTheBoardTheTraceShowsWhatTheEventsAndSummaryShow) {
     board_rig rig("timeline=" + path);
     rig.start_dac();
     rig.push(2000);
-    hw_usleep(20000);  // the FIFO runs dry
+    rig.busy(20000000);  // the FIFO runs dry while a stream plays
     rig.push(300);
     volatile uint32_t* fifo = rig.block(AUDIO_FIFO_PHYS);
     for (int i = 0; i < 3; ++i) reg_write(fifo, FIFO_RIGHT, 1);  // no room: overruns
     reg_write(fifo, FIFO_CLEAR, 1);
     (void)reg_read(fifo, FIFO_LEFT);                                    // a guest error
     reg_write(rig.block(OC_I2C_AUDIO_PHYS + OC_I2C_AUDIO_SPAN), 0, 5);  // a bus error
+    hw_usleep(20000);
     rig.finish();
 
     const timeline_data t = read_timeline(path);

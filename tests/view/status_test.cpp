@@ -40,8 +40,9 @@ TEST(StatusLine, OnATerminalOnlyAndNotWhenQuiet) {
     const scratch folder("status");
     const std::string shown = on_a_terminal(folder.dir, "");
     EXPECT_NE(shown.find("\rboard "), std::string::npos) << "rewritten in place: " << shown;
-    for (const char* part : {"board ", " pictures", " pairs", "underruns ", "overruns ",
-                             "chip errors ", "guest errors ", "bus errors ", " Hz"})
+    for (const char* part :
+         {"board ", " pictures", " pairs", "underruns ", "overruns ", "chip errors ",
+          "guest errors ", "bus errors ", " Hz", "pass gaps ", "DAC lag "})
         EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
     // Cleared before the end line, which starts a line of its own.
     EXPECT_NE(shown.find("\r\x1b[Kvirtual board: stopped"), std::string::npos) << shown;

@@ -21,6 +21,8 @@ sim::board_figures some_figures() {
     f.guest_errors = 3;
     f.overruns = 4;
     f.bus_errors = 5;
+    f.pass_gaps = 6;
+    f.dac_lag_ns = 7900000;
     return f;
 }
 
@@ -39,7 +41,8 @@ TEST(StatusText, TheFiguresThatMatterFirstAndWholeOrNotAtAll) {
     const row rows[] = {
         {f, 25, 200,
          "board 12.3 s | 25.0 pictures/s | underruns 1 | guest errors 3 | chip errors 2 | "
-         "overruns 4 | bus errors 5 | 48000 Hz | 307 pictures | 590400 pairs"},
+         "overruns 4 | bus errors 5 | pass gaps 6 | DAC lag 7 ms | 48000 Hz | 307 pictures | "
+         "590400 pairs"},
         {f, 25, 79,
          "board 12.3 s | 25.0 pictures/s | underruns 1 | guest errors 3 | chip errors 2"},
         {f, 25, 76, "board 12.3 s | 25.0 pictures/s | underruns 1 | guest errors 3"},
