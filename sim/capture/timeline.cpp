@@ -158,26 +158,25 @@ bool before(const timeline_row& a, const timeline_row& b) {
 
 // The trace stops at its first failed write; the run goes on.
 void fail(timeline_log& tl) {
-    const int err = errno;
-    tl.file.reset();
-    tl.text.clear();
-    if (tl.errors) capture_failed_at(*tl.errors, tl.path, err);
+    if (tl.errors) capture_failed_at(*tl.errors, tl.path, tl.file.error);
 }
 
+// Each event a line of its own after the first's, led by the comma that
+// parts it from the one before: a file cut after any line lacks only the
+// array's closing bracket.
 void add_text(timeline_log& tl, const std::vector<timeline_row>& rows) {
+    if (!row_file_ok(tl.file)) return;
+    std::string text;
     for (const auto& r : rows) {
-        tl.text += ",\n";
-        tl.text += r.json;
+        text += ',';
+        text += r.json;
+        text += '\n';
     }
+    row_file_add(tl.file, text);
 }
 
 void write_text(timeline_log& tl) {
-    if (!tl.file) return;
-    if (!tl.text.empty() &&
-        fwrite(tl.text.data(), 1, tl.text.size(), tl.file.get()) != tl.text.size())
-        return fail(tl);
-    tl.text.clear();
-    if (fflush(tl.file.get()) != 0) fail(tl);
+    if (row_file_ok(tl.file) && !row_file_flush(tl.file)) fail(tl);
 }
 
 }  // namespace
@@ -187,8 +186,7 @@ bool timeline_open(timeline_log& tl, const std::string& path, const timeline_met
     tl.path = path;
     tl.errors = errors;
     tl.generation = next_generation.fetch_add(1);
-    tl.file.reset(fopen(path.c_str(), "w"));
-    if (!tl.file) return false;
+    if (!row_file_open(tl.file, path)) return false;
     json settings = json::object();
     for (const auto& [key, value] : meta.settings) settings[key] = value;
     const json rows[] = {
@@ -207,13 +205,11 @@ bool timeline_open(timeline_log& tl, const std::string& path, const timeline_met
          {"tid", kMainTid},
          {"args", {{"arguments", meta.arguments}, {"settings", settings}}}},
     };
-    std::string text = "[";
-    for (const json& r : rows) text += (text.size() > 1 ? ",\n" : "\n") + dumped(r);
-    if (fwrite(text.data(), 1, text.size(), tl.file.get()) != text.size() ||
-        fflush(tl.file.get()) != 0) {
-        const int err = errno;
-        tl.file.reset();
-        errno = err;
+    std::string text;
+    for (const json& r : rows) text += (text.empty() ? "[" : ",") + dumped(r) + "\n";
+    row_file_add(tl.file, text);
+    if (!row_file_flush(tl.file)) {
+        errno = tl.file.error;
         return false;
     }
     auto main_track = std::make_unique<timeline_track>();
@@ -405,9 +401,9 @@ void timeline_close(timeline_log& tl) {
         rest.swap(tl.rows);
     }
     add_text(tl, rest);
-    tl.text += "\n]\n";
-    write_text(tl);
-    if (tl.file && !file_close_checked(tl.file)) fail(tl);
+    if (!row_file_ok(tl.file)) return;
+    row_file_add(tl.file, "]\n");
+    if (!row_file_close(tl.file)) fail(tl);
 }
 
 }  // namespace sim

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "sim/capture/capture_errors.h"
-#include "sim/capture/capture_file.h"
+#include "sim/capture/row_file.h"
 #include "sim/capture/timeline_thinning.h"
 
 namespace sim {
@@ -86,8 +86,8 @@ struct timeline_log {
     int window_x = INT32_MIN, window_y = INT32_MIN;
     int64_t dac_hz = -1;
     // Written by one thread at a time: the board's beat or the run's end.
-    file_ptr file;
-    std::string text;  // rows made into text, not yet written
+    // One event a line; a line ends whole or is not there.
+    row_file file;
     capture_error_log* errors = nullptr;
 };
 

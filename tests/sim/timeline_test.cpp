@@ -3,12 +3,16 @@
 // nothing can precede them, waits merged into runs, the FIFO's fill
 // thinned, names escaped, and a file that cannot be written.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "hw/mixer_regs.h"
 #include "hw/pause.h"
 #include "sim/capture/timeline.h"
 #include "tests/sim/board_rig.h"
@@ -35,6 +39,14 @@ struct timeline_rig {
     }
     timeline_data read() const { return read_timeline(path); }
 };
+
+// The file behind `fd` is a full disk from here on.
+void make_full(int fd) {
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    ASSERT_EQ(dup2(full, fd), fd);
+    close(full);
+}
 
 // The events of the file that are not metadata.
 std::vector<json> happenings(const timeline_data& t) {
@@ -271,8 +283,7 @@ TEST(Timeline, AFileThatCannotBeMadeIsRefusedAndAFullDiskEndsItWithOneLine) {
     }
     timeline_rig rig;
     // The disk is full from here on.
-    rig.tl.file.reset(fopen("/dev/full", "w"));
-    ASSERT_TRUE(rig.tl.file);
+    make_full(rig.tl.file.fd);
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) {
         sim::timeline_codec_write(rig.tl, (i + 1) * kMs, 4, 0x012);
@@ -293,7 +304,7 @@ TEST(Timeline, OnTheBoardAFullDiskEndsTheTraceWithOneLineAndStatus74) {
     ASSERT_TRUE(rig.b->timeline.on);
     rig.start_dac();
     // The disk is full from here on.
-    rig.b->timeline.file.reset(fopen("/dev/full", "w"));
+    make_full(rig.b->timeline.file.fd);
     testing::internal::CaptureStderr();
     hw_usleep(1500000);
     sim::board_beat(*rig.b);
@@ -367,4 +378,22 @@ TEST(Timeline, OnTheBoardTheTraceShowsWhatTheEventsAndSummaryShow) {
     ASSERT_EQ(pause.size(), 1u);
     EXPECT_EQ(pause[0]["dur"], 20000.0);
     EXPECT_EQ(t.named("dac rate", "C").back()["args"]["hz"], 44100);
+}
+
+TEST(Timeline, AnotherCaptureThatFailsIsAnInstantOfTheBoard) {
+    const std::string path = make_temp_dir("timeline") + "/run.json";
+    board_rig rig("trace=1,timeline=" + path);
+    // The trace's disk is full from here on.
+    make_full(rig.b->trace.file.fd);
+    testing::internal::CaptureStderr();
+    for (unsigned i = 0; i < 2000; ++i) reg_write(rig.block(VIP_MIX_PHYS), MIX_LAYER2_X, i);
+    rig.finish();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rig.b->exit_status, 74);
+    const timeline_data t = read_timeline(path);
+    EXPECT_TRUE(t.whole);
+    const auto failed = t.named("capture failure", "i");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0]["args"],
+              json({{"file", "trace.csv"}, {"reason", "No space left on device"}}));
 }
