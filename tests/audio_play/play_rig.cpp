@@ -101,9 +101,10 @@ std::vector<unsigned char> file_bytes(const std::string& path) {
 }
 
 std::string temp_file(const std::string& name, const std::vector<unsigned char>& bytes) {
+    // One folder for the test binary's files, removed when it exits.
+    static const std::string dir = make_temp_dir("audio-play");
     static int serial = 0;
-    const std::string path = testing::TempDir() + "audio_play_" + std::to_string(getpid()) + "_" +
-                             std::to_string(serial++) + "_" + name;
+    const std::string path = dir + "/" + std::to_string(serial++) + "_" + name;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));

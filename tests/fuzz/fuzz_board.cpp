@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "audio/audio_control.h"
 #include "hw/memdev.h"
@@ -15,13 +17,24 @@
 
 namespace {
 
+// The fuzzer's one capture folder, under TMPDIR, removed when it exits.
+struct folder {
+    std::string dir;
+    folder() {
+        const char* base = getenv("TMPDIR");
+        std::string name = std::string(base && *base ? base : "/tmp") + "/float-fuzz-XXXXXX";
+        if (!mkdtemp(name.data())) abort();
+        dir = name;
+    }
+    ~folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 const std::string& board_folder() {
-    static const std::string dir = [] {
-        char name[] = "/tmp/float-fuzz-XXXXXX";
-        if (!mkdtemp(name)) abort();
-        return std::string(name);
-    }();
-    return dir;
+    static const folder f;
+    return f.dir;
 }
 
 }  // namespace

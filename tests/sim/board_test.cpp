@@ -66,6 +66,7 @@ TEST(Board, BusErrorsAreRecordedAndTheAccessGoesNowhere) {
 
 TEST(BoardDeathTest, StrictBoardEndsTheRunAtABusError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const death_test_folder folder;
     EXPECT_DEATH(
         {
             board_rig rig("strict=1");
@@ -76,6 +77,7 @@ TEST(BoardDeathTest, StrictBoardEndsTheRunAtABusError) {
 
 TEST(BoardDeathTest, TheRegisterWindowFaultsOnADirectTouch) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const death_test_folder folder;
     EXPECT_DEATH(
         {
             board_rig rig;

@@ -97,6 +97,7 @@ TEST(GuestErrors, TheAccessGoesNowhere) {
 
 TEST(GuestErrorsDeathTest, AStrictBoardEndsTheRunOnTheFirstWithStatus1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const death_test_folder folder;
     EXPECT_EXIT(
         {
             board_rig rig("strict=1");

@@ -144,6 +144,22 @@ std::string make_temp_dir(const std::string& tag) {
     return std::string(s.data());
 }
 
+death_test_folder::death_test_folder() : dir(make_temp_dir("death")) {
+    const char* old = getenv("TMPDIR");
+    had_tmpdir = old != nullptr;
+    if (old) old_tmpdir = old;
+    setenv("TMPDIR", dir.c_str(), 1);
+}
+
+death_test_folder::~death_test_folder() {
+    if (had_tmpdir)
+        setenv("TMPDIR", old_tmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::ostringstream ss;

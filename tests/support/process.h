@@ -20,4 +20,18 @@ proc_result run_program(const std::vector<std::string>& argv, const std::vector<
 
 // A fresh empty folder under the test's temporary directory.
 std::string make_temp_dir(const std::string& tag);
+
+// For a death test: a folder of the test's own that TMPDIR names while it
+// lives. The death test's child runs the test again from its start and
+// dies without cleaning up, so every folder it makes (make_temp_dir) lies
+// inside this one, which the parent removes.
+struct death_test_folder {
+    std::string dir;
+    std::string old_tmpdir;
+    bool had_tmpdir = false;
+    death_test_folder();
+    ~death_test_folder();
+    death_test_folder(const death_test_folder&) = delete;
+    death_test_folder& operator=(const death_test_folder&) = delete;
+};
 std::string read_file(const std::string& path);
