@@ -53,6 +53,8 @@ void dac_dry_spell(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t sile
     auto* b = static_cast<virtual_board*>(ctx);
     if (between_passes) {
         event_pass_gap(b->events, start_ns, length_ns);
+        if (b->timeline.on) [[unlikely]]
+            timeline_pass_gap(b->timeline, start_ns, length_ns);
     } else {
         event_underrun(b->events, start_ns, length_ns);
         if (b->timeline.on) [[unlikely]]

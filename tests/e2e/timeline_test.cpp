@@ -107,15 +107,25 @@ TEST(Timeline, TheTraceOfARunHoldsWhatItsEventsAndSummarySay) {
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(std::vector(moves.begin() + 1, moves.end()), places);
 
-    // The same underruns, codec writes and FIFO clears.
-    const auto underruns = t.named("underrun", "i");
-    const auto dry = events_of(events, "underrun");
-    ASSERT_EQ(underruns.size(), dry.size());
-    EXPECT_EQ(underruns.size(), s["underruns"].get<size_t>());
-    for (size_t i = 0; i < dry.size(); ++i) {
-        EXPECT_EQ(whole_us(underruns[i]), std::stoll(dry[i]["t_us"]));
-        EXPECT_EQ(underruns[i]["args"]["length_us"], std::stoll(dry[i]["length_us"]));
+    // The same underruns and pauses between passes (floatjuke plays the
+    // song again and again), codec writes and FIFO clears.
+    const struct {
+        const char* instant;
+        const char* row;
+        const char* count;
+    } spells[] = {{"underrun", "underrun", "underruns"}, {"pass gap", "pass-gap", "pass_gaps"}};
+    for (const auto& k : spells) {
+        SCOPED_TRACE(k.instant);
+        const auto seen = t.named(k.instant, "i");
+        const auto rows = events_of(events, k.row);
+        ASSERT_EQ(seen.size(), rows.size());
+        EXPECT_EQ(seen.size(), s[k.count].get<size_t>());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(whole_us(seen[i]), std::stoll(rows[i]["t_us"]));
+            EXPECT_EQ(seen[i]["args"]["length_us"], std::stoll(rows[i]["length_us"]));
+        }
     }
+    EXPECT_GE(t.named("pass gap", "i").size(), 2u);
     const auto codec = events_of(events, "codec");
     const auto writes = t.named("codec write", "i");
     ASSERT_EQ(writes.size(), codec.size());
