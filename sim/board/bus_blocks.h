@@ -6,7 +6,6 @@
 // model and one row in bus_blocks.cpp.
 
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 
 #include "sim/board/virtual_board.h"
