@@ -206,7 +206,11 @@ bool timeline_open(timeline_log& tl, const std::string& path, const timeline_met
          {"args", {{"arguments", meta.arguments}, {"settings", settings}}}},
     };
     std::string text;
-    for (const json& r : rows) text += (text.empty() ? "[" : ",") + dumped(r) + "\n";
+    for (const json& r : rows) {
+        text += text.empty() ? "[" : ",";
+        text += dumped(r);
+        text += '\n';
+    }
     row_file_add(tl.file, text);
     if (!row_file_flush(tl.file)) {
         errno = tl.file.error;
