@@ -47,39 +47,34 @@ void frame_reader_start(virtual_board& b) {
 
 // ---- the sample FIFO and the I2C master, with the bus and codec behind it ----
 
+// In real time the thread sleeps until the DAC has taken half the FIFO, so
+// that it wakes a few hundred times a second rather than at every sample;
+// the thread that waits for room feeds the FIFO: its time is the DAC's, and
+// its lag the DAC's. In fast pace it moves on to the next take.
+[[gnu::noinline]] int64_t realtime_room_ns(virtual_board& b) {
+    b.audio.feeder = &clock_self(b.clock);
+    return fifo_level_ns(b.audio.fifo, b.audio.fifo.depth / 2);
+}
+
 inline uint32_t fifo_read_word(virtual_board& b, unsigned word, int64_t now, int64_t* wait_until) {
     audio_side& a = b.audio;
     const uint32_t v = fifo_read(a.fifo, word, now, b.effects);
     if (word == FIFO_STATUS) {
         a.polled_full = (v & FIFO_STATUS_FULL) != 0;
-        // In real time the thread sleeps until the DAC has taken half the
-        // FIFO, so that it wakes a few hundred times a second rather than
-        // at every sample; in fast pace it moves on to the next take.
         if (a.polled_full)
-            *wait_until = b.clock.pace == board_pace::realtime
-                              ? fifo_level_ns(a.fifo, a.fifo.depth / 2)
-                              : fifo_next_take_ns(a.fifo);
+            *wait_until = b.clock.pace == board_pace::realtime ? realtime_room_ns(b)
+                                                               : fifo_next_take_ns(a.fifo);
     }
     return v;
 }
 
-// The pushing thread is the DAC's clock; one that paused since its last
-// push (a player before its pass) ends the dry spell between two passes.
-void note_feeder(audio_side& a, const thread_clock& t) {
-    a.fifo.pass_break = &t == a.feeder && t.pauses_made != a.feeder_pauses;
-    a.feeder = &t;
-    a.feeder_pauses = t.pauses_made;
-}
 inline void fifo_write_word(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
     audio_side& a = b.audio;
     // A push after polls that all found the FIFO full: the program gave up
     // waiting for room.
-    if (word == FIFO_RIGHT) {
-        note_feeder(a, clock_self(b.clock));
-        if (a.polled_full) [[unlikely]] {
-            a.gave_up++;
-            a.polled_full = false;
-        }
+    if (word == FIFO_RIGHT && a.polled_full) [[unlikely]] {
+        a.gave_up++;
+        a.polled_full = false;
     }
     fifo_write(a.fifo, word, value, now, b.effects);
 }

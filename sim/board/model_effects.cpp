@@ -65,6 +65,12 @@ void dac_dry_spell(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t sile
     if (b->view.dac_silence) b->view.dac_silence(b->view.ctx, silent, rate, start_ns);
 }
 
+// Asked at the push that ends a dry spell: the pushing thread paused since.
+bool feeder_paused_since(void* ctx, int64_t since_ns) {
+    auto* b = static_cast<virtual_board*>(ctx);
+    return clock_self(b->clock).last_pause_ns >= since_ns;
+}
+
 void fifo_cleared(void* ctx, int64_t now) {
     auto& b = *static_cast<virtual_board*>(ctx);
     event_fifo_clear(b.events, now);
@@ -203,6 +209,7 @@ model_effects board_effects(virtual_board& b) {
     fx.guest_error = guest_error_made;
     fx.dac_play = dac_play;
     fx.dac_dry_spell = dac_dry_spell;
+    fx.feeder_paused_since = feeder_paused_since;
     fx.fifo_cleared = fifo_cleared;
     fx.frame_selected = frame_selected;
     fx.codec_written = codec_written;

@@ -69,10 +69,9 @@ struct audio_side {
     // "audio chip error..." lines, for the status line.
     bool polled_full = false;
     uint64_t gave_up = 0;
-    // The thread that pushes the pairs: its board time is the DAC's, and a
-    // pause it made since its last push ends a pass.
+    // Real time: the thread that waits for room in the FIFO, whose board
+    // time is the DAC's.
     const thread_clock* feeder = nullptr;
-    uint64_t feeder_pauses = 0;
 };
 
 // Real time: how far the DAC is behind board time now, and the most it has

@@ -205,7 +205,7 @@ int64_t clock_lag(const board_clock& c, const thread_clock& t) {
 void clock_pause(board_clock& c, thread_clock& t, unsigned usec) {
     pause_hold(c.pause);
     touch(t);
-    t.pauses_made++;
+    t.last_pause_ns = clock_now(c, t);
     if (c.pace == board_pace::fast) {
         if (t.now_ns.load(std::memory_order_relaxed) >= t.limit_ns.load(std::memory_order_relaxed))
             clock_slow(c, t);

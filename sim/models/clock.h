@@ -55,9 +55,10 @@ inline constexpr int64_t FAST_SKEW_NS = 250000000;
 struct thread_clock {
     std::atomic<int64_t> now_ns{0};    // fast pace only
     std::atomic<uint64_t> touches{0};  // register accesses and pauses, for idle detection
-    // Pauses the thread has made (the thread's own): the FIFO tells the
-    // pause between two passes of a player from a feeder that is late.
-    uint64_t pauses_made = 0;
+    // The thread's time when its last pause began (the thread's own): the
+    // FIFO tells the pause between two passes of a player from a feeder
+    // that is late.
+    int64_t last_pause_ns = INT64_MIN;
     std::atomic<thread_state> state{thread_state::running};
     // Fast pace: an access before this board time needs only its cost added;
     // at or past it the thread takes clock_slow (the stop time, a pause, the

@@ -54,6 +54,9 @@ struct model_effects {
     void (*dac_dry_spell)(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent,
                           uint32_t rate, bool between_passes) = [](void*, int64_t, int64_t,
                                                                    uint64_t, uint32_t, bool) {};
+    // Whether the thread making the access paused since board time
+    // `since_ns` (asked at the push that ends a dry spell).
+    bool (*feeder_paused_since)(void* ctx, int64_t since_ns) = [](void*, int64_t) { return false; };
     void (*fifo_cleared)(void* ctx, int64_t now) = [](void*, int64_t) {};
     // A frame reader select: the first after go picks the start frame, later
     // ones show a picture.

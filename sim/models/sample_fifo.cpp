@@ -111,13 +111,14 @@ void fifo_end_dry_spell(sample_fifo& f, int64_t now, const model_effects& fx) {
     fifo_send(f, fx);  // the pairs before the silence
     f.dry = false;
     const int64_t length = now - f.dry_start_ns;
-    if (f.pass_break) {
+    const bool between_passes = fx.feeder_paused_since(fx.ctx, f.last_push_ns);
+    if (between_passes) {
         f.pass_gaps++;
         f.pass_gap_ns += length;
     } else {
         f.underruns++;
     }
-    fx.dac_dry_spell(fx.ctx, f.dry_start_ns, length, f.dry_ticks, f.rate, f.pass_break);
+    fx.dac_dry_spell(fx.ctx, f.dry_start_ns, length, f.dry_ticks, f.rate, between_passes);
 }
 
 int64_t fifo_level_ns(const sample_fifo& f, size_t level) {

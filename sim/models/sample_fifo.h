@@ -55,14 +55,14 @@ struct sample_fifo {
     uint32_t period_rest = 0;     // 1e9 % rate
     uint32_t next_tick_rest = 0;  // (ticks + 1) * 1e9 % rate
 
-    // Dry spells. One that the next push ends after the feeding thread
-    // paused is the pause between two passes of a player, not an underrun:
-    // the board says so (pass_break) before that push.
+    // Dry spells. One over which the feeding thread paused, since the last
+    // push before it, is the pause between two passes of a player, not an
+    // underrun (the board tells, feeder_paused_since).
     bool fed = false;  // a pair has been pushed at some time
     bool dry = false;
     int64_t dry_start_ns = 0;
     uint64_t dry_ticks = 0;
-    bool pass_break = false;
+    int64_t last_push_ns = INT64_MIN;
 
     uint64_t pushes = 0;
     uint64_t played = 0;
@@ -186,7 +186,7 @@ inline void fifo_write(sample_fifo& f, unsigned word, uint32_t value, int64_t no
                 return;
             }
             if (f.dry) fifo_end_dry_spell(f, now, fx);
-            f.pass_break = false;
+            f.last_push_ns = now;
             f.fed = true;
             f.ring[(f.head + f.count) & f.mask] = {int16_t(f.left), int16_t(value & 0xFFFF)};
             f.count++;

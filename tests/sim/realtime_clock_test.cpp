@@ -100,10 +100,13 @@ TEST(RealtimeClock, AThreadHeldOffItsCoreFallsBehindByTheBoundAtMost) {
     const int64_t wall = clock_realtime_now(b.c);
     const long slept = sleeps_so_far();
     int polls = 0;
-    while (clock_now(b.c, t) < wall) {
+    while (clock_now(b.c, t) < wall && polls < 100000) {
         clock_access(b.c, t, true);
         ++polls;
     }
     EXPECT_EQ(sleeps_so_far() - slept, 0);
-    EXPECT_GE(polls, int((wall - (wall - REALTIME_LAG_NS)) / kBusNs) - 1);
+    // No more polls than the bound's worth (and those of the 250 us between
+    // two looks at wall time): a slow host's wall time going on meanwhile
+    // only makes the thread's time jump forward.
+    EXPECT_LE(polls, int((REALTIME_LAG_NS + REALTIME_CHECK_NS) / kBusNs) + 1);
 }
