@@ -14,6 +14,16 @@ constexpr std::array kFigures{
     help_line{"dac_lag_max_ms", "realtime: the most a busy host held the DAC behind"},
 };
 
+// What timeline=FILE holds, as the viewers name it.
+constexpr std::array kTimeline{
+    help_line{"main, video", "a track a thread: fifo wait, i2c wait, usleep, picture"},
+    help_line{"counters", "fifo fill, window x and y, dac rate"},
+    help_line{"instants", "frame select (picture, checksum), underrun, pass gap,"},
+    help_line{"", "overrun, fifo clear, codec write, guest error, bus error,"},
+    help_line{"", "capture failure, snapshot"},
+    help_line{"run", "the settings and the program's arguments, at time 0"},
+};
+
 void print_line(FILE* out, const help_line& l) {
     fprintf(out, "    %-17.*s%.*s\n", int(l.item.size()), l.item.data(), int(l.meaning.size()),
             l.meaning.data());
@@ -30,6 +40,12 @@ void print_settings_help(FILE* out) {
     for (const board_fault& row : board_fault_table()) print_line(out, row.help);
     fprintf(out, "  figures in summary.json (also on the status line):\n");
     for (const help_line& l : kFigures) print_line(out, l);
+    fprintf(out, "  in timeline=FILE (open it in ui.perfetto.dev or chrome://tracing):\n");
+    for (const help_line& l : kTimeline) print_line(out, l);
+}
+
+std::span<const help_line> timeline_help() {
+    return kTimeline;
 }
 
 std::span<const help_line> figures_help() {

@@ -67,16 +67,19 @@ TEST(SettingsHelp, PrintsALineForEachFormOfEverySettingThenTheFaults) {
     fclose(out);
     const std::string printed(text, size);
     free(text);
-    size_t lines = 3;  // the three headings
+    size_t lines = 4;  // the four headings
     for (const board_setting& row : board_setting_table())
         for (const help_line& l : row.help) lines += l.item.empty() ? 0 : 1;
-    lines += board_fault_table().size() + figures_help().size();
+    lines += board_fault_table().size() + figures_help().size() + timeline_help().size();
     EXPECT_EQ(size_t(std::count(printed.begin(), printed.end(), '\n')), lines) << printed;
     // A setting's second form has a line of its own, as the first has.
-    for (const char* line : {"\n    pace=realtime    board time is wall time (the default)\n",
-                             "\n    pace=fast        board time is virtual and deterministic\n",
-                             "\n  faults:\n    open             opening the memory device fails\n",
-                             "\n    pass_gaps        the pauses between a player's passes, not "
-                             "underruns\n"})
+    for (const char* line :
+         {"\n    pace=realtime    board time is wall time (the default)\n",
+          "\n    pace=fast        board time is virtual and deterministic\n",
+          "\n  faults:\n    open             opening the memory device fails\n",
+          "\n    pass_gaps        the pauses between a player's passes, not "
+          "underruns\n",
+          "chrome://tracing):\n    main, video      a track a thread: fifo wait, "
+          "i2c wait, usleep, picture\n"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << printed;
 }
