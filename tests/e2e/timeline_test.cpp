@@ -164,12 +164,12 @@ TEST(Timeline, AfterAHardKillTheTraceOpensAndBeginsTheWholeRunsTrace) {
     const std::vector<std::string> argv = {FLOATJUKE_PATH, "v1_640x480.m2v", "Angle.mp3"};
     const std::string dir = make_temp_dir("timeline-kill");
     const board_run whole =
-        run_on_board(argv, "quiet=1,stop=30,timeline=" + dir + "/whole.json", demo_media_dir());
+        run_on_board(argv, "quiet=1,stop=60,timeline=" + dir + "/whole.json", demo_media_dir());
     ASSERT_EQ(whole.proc.status, 0) << whole.proc.err;
 
     const std::string cut = dir + "/cut.json";
     const pid_t pid = start_program(
-        argv, board_env(dir + "/out", "quiet=1,stop=30,timeline=" + cut), demo_media_dir());
+        argv, board_env(dir + "/out", "quiet=1,stop=60,timeline=" + cut), demo_media_dir());
     // Killed once a few seconds of the run are on disk, long before the stop.
     for (int i = 0; i < 6000 && file_size(cut) < 40000; ++i) usleep(1000);
     kill(pid, SIGKILL);
