@@ -47,13 +47,15 @@ void frame_reader_start(virtual_board& b) {
 
 // ---- the sample FIFO and the I2C master, with the bus and codec behind it ----
 
-// In real time the thread sleeps until the DAC has taken half the FIFO, so
-// that it wakes a few hundred times a second rather than at every sample;
-// the thread that waits for room feeds the FIFO: its time is the DAC's, and
-// its lag the DAC's. In fast pace it moves on to the next take.
+// In real time the thread sleeps until the DAC has taken all but an eighth
+// of the FIFO, so that it wakes a couple of hundred times a second rather
+// than at every sample (a wake-up that comes late makes the DAC late, not
+// dry: see clock.h). The thread that waits for room feeds the FIFO: its
+// time is the DAC's, and its lag the DAC's. In fast pace it moves on to the
+// next take.
 [[gnu::noinline]] int64_t realtime_room_ns(virtual_board& b) {
     b.audio.feeder = &clock_self(b.clock);
-    return fifo_level_ns(b.audio.fifo, b.audio.fifo.depth / 2);
+    return fifo_level_ns(b.audio.fifo, b.audio.fifo.depth / 8);
 }
 
 inline uint32_t fifo_read_word(virtual_board& b, unsigned word, int64_t now, int64_t* wait_until) {

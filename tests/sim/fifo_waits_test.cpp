@@ -32,12 +32,12 @@ void fill(const board_rig& rig) {
 
 TEST(FifoPolls, APollThatFindsTheFifoFullTakesTheThreadToWhenTheAnswerChanges) {
     // Fast pace: on to the DAC's next take, one pair of room. Real time: on
-    // to when the DAC has taken half the FIFO, asleep, so that the thread
-    // wakes a few hundred times a second.
+    // to when the DAC has taken all but an eighth, asleep, so that the thread
+    // wakes a couple of hundred times a second.
     const struct {
         const char* settings;
         uint32_t level_after;
-    } cases[] = {{"", 255}, {"pace=realtime,view=none,sound=0", 128}};
+    } cases[] = {{"", 255}, {"pace=realtime,view=none,sound=0", 32}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
         board_rig rig(c.settings);
