@@ -96,6 +96,7 @@ struct recorder {
     AVAudioFifo* afifo = nullptr;
     int64_t next_apts = 0;
     bool header = false;
+    int64_t flush_due_ms = 0;     // board time of the next push of what is written to the file
     std::vector<AVPacket*> held;  // video packets from before the header
     std::string error;            // the first failure
     const board_face* face = nullptr;
@@ -115,8 +116,17 @@ bool fail(recorder& r, const std::string& why) {
 bool write_packet(recorder& r, AVPacket* p, AVCodecContext* enc, AVStream* st) {
     av_packet_rescale_ts(p, enc->time_base, st->time_base);
     p->stream_index = st->index;
+    const int64_t ms =
+        p->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(p->pts, st->time_base, {1, 1000});
     const int rc = av_interleaved_write_frame(r.out, p);
     if (rc < 0) return fail(r, av_error(rc));
+    // About once a board second what the muxer wrote goes to the file, so
+    // that a run killed hard leaves a recording of all but its last moments
+    // (one that needs its end to be read, as MP4 does, is lost whatever).
+    if (ms >= r.flush_due_ms) {
+        r.flush_due_ms = ms + 1000;
+        avio_flush(r.out->pb);
+    }
     return true;
 }
 
