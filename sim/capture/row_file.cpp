@@ -50,6 +50,30 @@ bool write_all(int fd, std::string_view data, off_t at, size_t* done = nullptr) 
     return true;
 }
 
+// Appends whole rows at the file's end, `written` bytes in. A process
+// killed (SIGKILL) in the middle of a write leaves what the kernel copied
+// up to the page it was at: each write here goes at most to the row that
+// crosses the next page of the file, so that such a kill cuts at most that
+// one row, and only in the moment between its two pages.
+bool append_rows(int fd, std::string_view rows, uint64_t written, size_t* done) {
+    constexpr uint64_t kPage = 4096;
+    *done = 0;
+    while (!rows.empty()) {
+        const size_t room = size_t(kPage - (written + *done) % kPage);
+        size_t n = rows.size();
+        if (n > room) {
+            const size_t end = rows.find('\n', room - 1);
+            n = end == std::string_view::npos ? rows.size() : end + 1;
+        }
+        size_t went = 0;
+        const bool ok = write_all(fd, rows.substr(0, n), -1, &went);
+        *done += went;
+        if (!ok) return false;
+        rows.remove_prefix(n);
+    }
+    return true;
+}
+
 bool read_all(int fd, char* to, size_t n, off_t at) {
     while (n > 0) {
         const ssize_t got = pread(fd, to, n, at);
@@ -129,7 +153,7 @@ bool row_file_flush(row_file& f) {
     if (f.fd < 0) return false;
     if (f.pending.empty()) return true;
     size_t done = 0;
-    if (!write_all(f.fd, f.pending, -1, &done)) {
+    if (!append_rows(f.fd, f.pending, f.written, &done)) {
         // The whole rows that went in stay.
         const int err = errno;
         const size_t whole = f.pending.rfind('\n', done == 0 ? 0 : done - 1);

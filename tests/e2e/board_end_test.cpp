@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +234,44 @@ TEST(BoardEnd, RowsReachTheDiskWhileTheMainThreadWaitsForTheVideoThread) {
         const std::string events = read_file(out + "/events.csv");
         EXPECT_GE(events.size(), 20000u);
         EXPECT_EQ(whole.file("events.csv").compare(0, events.size(), events), 0);
+    }
+}
+
+TEST(BoardEnd, ASignalAtAnyMomentLeavesCapturesThatParse) {
+    // From before the board is up to well into the run, in fast pace with no
+    // stop: the status is the signal's, a summary (when there is one) says
+    // so, and every file left is whole.
+    const std::vector<std::string> argv = {FLOATJUKE_PATH, "v1_640x480.m2v", "TheDawn.mp3"};
+    for (const int sig : {SIGINT, SIGTERM, SIGKILL}) {
+        for (const int delay_us : {0, 20000, 400000}) {
+            SCOPED_TRACE(std::string(sigabbrev_np(sig)) + " after " + std::to_string(delay_us));
+            const std::string out = make_temp_dir("signal") + "/out";
+            const pid_t pid =
+                start_program(argv, board_env(out, "quiet=1,trace=1"), demo_media_dir());
+            usleep(useconds_t(delay_us));
+            kill(pid, sig);
+            int ws = 0;
+            waitpid(pid, &ws, 0);
+            const int status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+            EXPECT_EQ(status, 128 + sig);
+            if (exists(out + "/summary.json")) {
+                EXPECT_NE(sig, SIGKILL);
+                const json_object s = read_summary(out);
+                EXPECT_EQ(s["end"], "signal");
+                EXPECT_EQ(s["exit_status"], 128 + sig);
+            }
+            for (const char* csv : {"events.csv", "trace.csv"}) {
+                if (!exists(out + "/" + csv)) continue;
+                const std::string text = read_file(out + "/" + csv);
+                if (text.empty()) continue;
+                EXPECT_EQ(text.back(), '\n') << csv;
+                const csv_table t = read_csv(out + "/" + csv);
+                for (const auto& row : t.rows) EXPECT_EQ(row.size(), t.header->size()) << csv;
+            }
+            if (exists(out + "/audio.wav") && file_size(out + "/audio.wav") > 0) {
+                EXPECT_TRUE(read_wav(out + "/audio.wav").ok);
+            }
+        }
     }
 }
 
