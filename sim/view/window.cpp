@@ -17,8 +17,9 @@ namespace sim {
 
 namespace {
 
-// The title's board time goes on even when no picture comes.
-constexpr int64_t kRedrawNs = 250000000;
+// The title's board time goes on even when no picture comes; four times a
+// second is enough to see it move.
+constexpr int64_t kTitleNs = 250000000;
 constexpr int64_t kStreamsNs = 1000000000;
 
 // Wall time, for the window's own redraws.
@@ -60,12 +61,19 @@ std::string open_streams(const std::string& out_dir) {
 }
 
 void set_title(live_window& w, const board_face& face) {
+    const bool paused = face.paused(face.ctx);
+    const int64_t now = wall_ns();
+    if (w.shown.pictures == w.title_pictures && paused == w.title_paused &&
+        now - w.title_wall_ns < kTitleNs)
+        return;
+    w.title_pictures = w.shown.pictures;
+    w.title_paused = paused;
+    w.title_wall_ns = now;
     char text[512];
     snprintf(text, sizeof text, "%s%s%s - board %.3f s, picture %llu%s",
              program_invocation_short_name, w.streams.empty() ? "" : " - ", w.streams.c_str(),
              double(face.board_time(face.ctx)) / 1e9,
-             static_cast<unsigned long long>(w.shown.pictures),
-             face.paused(face.ctx) ? " (paused)" : "");
+             static_cast<unsigned long long>(w.shown.pictures), paused ? " (paused)" : "");
     if (w.title != text) {
         w.title = text;
         SDL_SetWindowTitle(w.window, text);
@@ -122,6 +130,24 @@ void snapshot_now(live_window& w, const board_face& face) {
         fprintf(stderr, "virtual board: cannot write %s: %s\n", path.c_str(), strerror(errno));
 }
 
+// An OpenGL renderer that Mesa draws on the CPU (llvmpipe under Xvfb, or
+// on a PC without a GPU driver) costs a pool of threads on every present;
+// SDL's own software renderer scales the window's few pixels for a fraction
+// of that. A real GPU keeps its renderer.
+bool gl_in_software(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || strncmp(info.name, "opengl", 6) != 0) return false;
+    if (!SDL_GL_GetCurrentContext()) return false;
+    using gl_get_string = const unsigned char* (*)(unsigned);
+    const auto get = reinterpret_cast<gl_get_string>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const char* name = get ? reinterpret_cast<const char*>(get(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software"})
+        if (strstr(name, soft)) return true;
+    return false;
+}
+
 }  // namespace
 
 bool window_open(live_window& w, int width, int height, std::string* why) {
@@ -129,6 +155,15 @@ bool window_open(live_window& w, int width, int height, std::string* why) {
     w.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED,
                                 SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_RESIZABLE);
     if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    // SDL_RENDER_DRIVER, when set, is the user's choice and is kept.
+    if (w.renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && gl_in_software(w.renderer)) {
+        SDL_DestroyRenderer(w.renderer);
+        // The window's pixels straight to the X server, not through a GL
+        // texture again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    }
     if (!w.renderer) {
         *why = std::string("cannot open a window: ") + SDL_GetError();
         window_close(w);
@@ -199,13 +234,12 @@ void window_update(live_window& w, const board_face& face) {
     // something new to draw.
     board_picture regs;
     face.read_registers(face.ctx, regs);
-    if (!same_registers(regs, w.shown) || now - w.drawn_wall_ns >= kRedrawNs) {
+    if (!same_registers(regs, w.shown)) {
         w.shown.mix = regs.mix;
         w.shown.fr = regs.fr;
         w.shown.pictures = regs.pictures;
         face.read_pixels(face.ctx, w.shown);
         draw(w);
-        w.drawn_wall_ns = now;
     }
     set_title(w, face);
 }

@@ -20,7 +20,9 @@ struct live_window {
     SDL_Texture* layer = nullptr;  // layer 2's frame
     int layer_width = 0, layer_height = 0;
     board_picture shown;  // what the window shows now
-    int64_t drawn_wall_ns = 0;
+    int64_t title_wall_ns = 0;
+    uint64_t title_pictures = 0;
+    bool title_paused = false;
     int64_t streams_wall_ns = 0;
     std::string streams;  // the media files the program has open
     std::string out_dir;  // the capture folder, with a final slash
