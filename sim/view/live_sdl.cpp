@@ -99,14 +99,15 @@ void run(live_sdl* s, std::promise<live_result>* started) {
         SDL_Quit();
         return;
     }
+    int wait_ms = kTickMs;
     while (!s->stopping.load()) {
         if (s->view) {
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, kTickMs)) {
+            if (SDL_WaitEventTimeout(&e, wait_ms)) {
                 window_event(s->window, *s->face, e);
                 while (SDL_PollEvent(&e)) window_event(s->window, *s->face, e);
             }
-            window_update(s->window, *s->face);
+            wait_ms = window_update(s->window, *s->face);
         } else {
             SDL_Delay(kTickMs);
         }

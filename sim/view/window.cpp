@@ -21,6 +21,13 @@ namespace {
 // second is enough to see it move.
 constexpr int64_t kTitleNs = 250000000;
 constexpr int64_t kStreamsNs = 1000000000;
+// How often the board is looked at: often while pictures come, so that each
+// is shown about when the board shows it; seldom while none has come for a
+// while (a still picture, a paused board, sound only), so that waiting costs
+// nothing. A key or an expose wakes the window at once either way.
+constexpr int kMovingTickMs = 10;
+constexpr int kStillTickMs = 50;
+constexpr int64_t kStillAfterNs = 500000000;
 
 // Wall time, for the window's own redraws.
 int64_t wall_ns() {
@@ -148,22 +155,48 @@ bool gl_in_software(SDL_Renderer* r) {
     return false;
 }
 
+// Linux reaches a GPU through a DRM device or NVIDIA's own: without one,
+// OpenGL can only be drawn on the CPU, and loading it to learn that costs
+// more CPU than a minute of the window's drawing.
+bool no_gpu_device() {
+    if (access("/dev/nvidiactl", F_OK) == 0) return false;
+    DIR* d = opendir("/dev/dri");
+    if (!d) return true;
+    bool none = true;
+    while (dirent* e = readdir(d))
+        if (strncmp(e->d_name, "card", 4) == 0 || strncmp(e->d_name, "renderD", 7) == 0)
+            none = false;
+    closedir(d);
+    return none;
+}
+
+// The window's pixels straight to the display server, not through a GL
+// texture (where the server takes them: X11 does, Wayland does not).
+SDL_Renderer* software_renderer(SDL_Window* window) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+SDL_Renderer* cheapest_renderer(SDL_Window* window) {
+    // SDL_RENDER_DRIVER, when set, is the user's choice.
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return SDL_CreateRenderer(window, -1, 0);
+    SDL_Renderer* r = no_gpu_device() ? software_renderer(window) : nullptr;
+    if (!r) r = SDL_CreateRenderer(window, -1, 0);
+    if (r && gl_in_software(r)) {
+        SDL_DestroyRenderer(r);
+        r = software_renderer(window);
+        if (!r) r = SDL_CreateRenderer(window, -1, 0);
+    }
+    return r;
+}
+
 }  // namespace
 
 bool window_open(live_window& w, int width, int height, std::string* why) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     w.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED,
                                 SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_RESIZABLE);
-    if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-    // SDL_RENDER_DRIVER, when set, is the user's choice and is kept.
-    if (w.renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && gl_in_software(w.renderer)) {
-        SDL_DestroyRenderer(w.renderer);
-        // The window's pixels straight to the X server, not through a GL
-        // texture again.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
-        if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-    }
+    if (w.window) w.renderer = cheapest_renderer(w.window);
     if (!w.renderer) {
         *why = std::string("cannot open a window: ") + SDL_GetError();
         window_close(w);
@@ -219,7 +252,7 @@ void window_event(live_window& w, const board_face& face, const SDL_Event& e) {
     }
 }
 
-void window_update(live_window& w, const board_face& face) {
+int window_update(live_window& w, const board_face& face) {
     const int64_t now = wall_ns();
     if (now - w.streams_wall_ns >= kStreamsNs) {
         if (w.out_dir.empty()) {
@@ -234,6 +267,7 @@ void window_update(live_window& w, const board_face& face) {
     // something new to draw.
     board_picture regs;
     face.read_registers(face.ctx, regs);
+    if (regs.pictures != w.shown.pictures) w.picture_wall_ns = now;
     if (!same_registers(regs, w.shown)) {
         w.shown.mix = regs.mix;
         w.shown.fr = regs.fr;
@@ -242,6 +276,7 @@ void window_update(live_window& w, const board_face& face) {
         draw(w);
     }
     set_title(w, face);
+    return now - w.picture_wall_ns < kStillAfterNs ? kMovingTickMs : kStillTickMs;
 }
 
 }  // namespace sim

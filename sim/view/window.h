@@ -19,7 +19,8 @@ struct live_window {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* layer = nullptr;  // layer 2's frame
     int layer_width = 0, layer_height = 0;
-    board_picture shown;  // what the window shows now
+    board_picture shown;          // what the window shows now
+    int64_t picture_wall_ns = 0;  // when the last new picture was seen
     int64_t title_wall_ns = 0;
     uint64_t title_pictures = 0;
     bool title_paused = false;
@@ -36,6 +37,8 @@ void window_close(live_window& w);
 void window_event(live_window& w, const board_face& face, const SDL_Event& e);
 // Draws the board's output again when it changed (at most once per
 // call; a picture that came and went in between is simply not shown).
-void window_update(live_window& w, const board_face& face);
+// Returns how many milliseconds the window may wait for events before it
+// looks at the board again.
+int window_update(live_window& w, const board_face& face);
 
 }  // namespace sim
