@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +22,11 @@ namespace {
 // second is enough to see it move.
 constexpr int64_t kTitleNs = 250000000;
 constexpr int64_t kStreamsNs = 1000000000;
-// How often the board is looked at: often while pictures come, so that each
-// is shown about when the board shows it; seldom while none has come for a
-// while (a still picture, a paused board, sound only), so that waiting costs
-// nothing. A key or an expose wakes the window at once either way.
+// How often the board is looked at: often around the moment the next
+// picture is due, so that each is shown about when the board shows it;
+// seldom while none has come for a while (a still picture, a paused board,
+// sound only), so that waiting costs nothing. A key or an expose wakes the window at once either
+// way.
 constexpr int kMovingTickMs = 10;
 constexpr int kStillTickMs = 50;
 constexpr int64_t kStillAfterNs = 500000000;
@@ -267,7 +269,11 @@ int window_update(live_window& w, const board_face& face) {
     // something new to draw.
     board_picture regs;
     face.read_registers(face.ctx, regs);
-    if (regs.pictures != w.shown.pictures) w.picture_wall_ns = now;
+    if (regs.pictures != w.shown.pictures) {
+        const int64_t gap = now - w.picture_wall_ns;
+        w.picture_period_ns = gap < kStillAfterNs ? gap : 0;
+        w.picture_wall_ns = now;
+    }
     if (!same_registers(regs, w.shown)) {
         w.shown.mix = regs.mix;
         w.shown.fr = regs.fr;
@@ -276,7 +282,12 @@ int window_update(live_window& w, const board_face& face) {
         draw(w);
     }
     set_title(w, face);
-    return now - w.picture_wall_ns < kStillAfterNs ? kMovingTickMs : kStillTickMs;
+    const int64_t since = now - w.picture_wall_ns;
+    if (since >= kStillAfterNs) return kStillTickMs;
+    // The next picture is due about a picture's period after the last one:
+    // the window sleeps until shortly before then, and looks often after.
+    const int64_t due_ms = (w.picture_period_ns * 7 / 8 - since) / 1000000;
+    return int(std::clamp<int64_t>(due_ms, kMovingTickMs, kStillTickMs));
 }
 
 }  // namespace sim

@@ -19,8 +19,9 @@ struct live_window {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* layer = nullptr;  // layer 2's frame
     int layer_width = 0, layer_height = 0;
-    board_picture shown;          // what the window shows now
-    int64_t picture_wall_ns = 0;  // when the last new picture was seen
+    board_picture shown;            // what the window shows now
+    int64_t picture_wall_ns = 0;    // when the last new picture was seen
+    int64_t picture_period_ns = 0;  // the wall time between the last two
     int64_t title_wall_ns = 0;
     uint64_t title_pictures = 0;
     bool title_paused = false;
