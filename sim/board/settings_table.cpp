@@ -249,7 +249,7 @@ constexpr std::array kSettings{
             s.record = std::string(v);
             return true;
         },
-        {{{"record=FILE", "output and sound as .mkv (FFV1+FLAC, lossless) or .mp4 (H.264+AAC)"}}}},
+        {{{"record=FILE", "output and sound as .mkv (PNG+FLAC, lossless) or .mp4 (H.264+AAC)"}}}},
     board_setting{
         "timeline",
         "a file name",

@@ -352,9 +352,9 @@ void free_recorder(recorder* r) {
 
 bool open_video(recorder& r, std::string* error) {
     const AVCodec* codec =
-        r.mkv ? avcodec_find_encoder(AV_CODEC_ID_FFV1) : avcodec_find_encoder_by_name("libx264");
+        r.mkv ? avcodec_find_encoder(AV_CODEC_ID_PNG) : avcodec_find_encoder_by_name("libx264");
     if (!codec) {
-        *error = std::string("record=") + r.path + ": no " + (r.mkv ? "FFV1" : "libx264") +
+        *error = std::string("record=") + r.path + ": no " + (r.mkv ? "PNG" : "libx264") +
                  " encoder in this libavcodec";
         return false;
     }
@@ -365,10 +365,13 @@ bool open_video(recorder& r, std::string* error) {
     c->framerate = {int(r.fps), 1};
     AVDictionary* opts = nullptr;
     if (r.mkv) {
-        c->pix_fmt = AV_PIX_FMT_BGR0;
-        c->level = 3;
-        c->thread_count = 2;
-        av_dict_set(&opts, "slices", "4", 0);
+        // PNG rather than FFV1: as lossless, about as fast at level 1, and
+        // libavcodec's FFV1 takes a zeroed worst-case packet of some 330 MB
+        // for a 1920x1080 picture, most of a recording run's memory. One
+        // thread: each encoder thread keeps such buffers of its own.
+        c->pix_fmt = AV_PIX_FMT_RGB24;
+        c->compression_level = 1;
+        c->thread_count = 1;
     } else {
         c->pix_fmt = AV_PIX_FMT_YUV420P;
         c->gop_size = int(r.fps) * 2;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // record=FILE: the mixer's output and the DAC's sound as one video file
-// (libavformat/libavcodec). .mkv holds FFV1 and FLAC, both lossless: its
+// (libavformat/libavcodec). .mkv holds PNG and FLAC, both lossless: its
 // pictures are the snapshots' pixels and its sound the WAV capture's
 // samples. .mp4 holds H.264 and AAC, for a browser.
 //

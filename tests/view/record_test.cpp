@@ -46,7 +46,7 @@ TEST(Record, MkvIsLosslessAgainstTheSnapshotsAndTheWav) {
     recorded r;
     record_run(r, "run.mkv", "snap=10");
     const std::string streams = probe(r.file, "stream=codec_name,width,height");
-    EXPECT_NE(streams.find("codec_name=ffv1\nwidth=1920\nheight=1080"), std::string::npos)
+    EXPECT_NE(streams.find("codec_name=png\nwidth=1920\nheight=1080"), std::string::npos)
         << streams;
     EXPECT_NE(streams.find("codec_name=flac"), std::string::npos) << streams;
 
