@@ -99,15 +99,14 @@ void run(live_sdl* s, std::promise<live_result>* started) {
         SDL_Quit();
         return;
     }
-    int wait_ms = kTickMs;
     while (!s->stopping.load()) {
         if (s->view) {
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, wait_ms)) {
+            if (SDL_WaitEventTimeout(&e, kTickMs)) {
                 window_event(s->window, *s->face, e);
                 while (SDL_PollEvent(&e)) window_event(s->window, *s->face, e);
             }
-            wait_ms = window_update(s->window, *s->face);
+            window_update(s->window, *s->face);
         } else {
             SDL_Delay(kTickMs);
         }

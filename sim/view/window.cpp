@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,18 +17,9 @@ namespace sim {
 
 namespace {
 
-// The title's board time goes on even when no picture comes; four times a
-// second is enough to see it move.
-constexpr int64_t kTitleNs = 250000000;
+// The title's board time goes on even when no picture comes.
+constexpr int64_t kRedrawNs = 250000000;
 constexpr int64_t kStreamsNs = 1000000000;
-// How often the board is looked at: often around the moment the next
-// picture is due, so that each is shown about when the board shows it;
-// seldom while none has come for a while (a still picture, a paused board,
-// sound only), so that waiting costs nothing. A key or an expose wakes the window at once either
-// way.
-constexpr int kMovingTickMs = 10;
-constexpr int kStillTickMs = 50;
-constexpr int64_t kStillAfterNs = 500000000;
 
 // Wall time, for the window's own redraws.
 int64_t wall_ns() {
@@ -70,19 +60,12 @@ std::string open_streams(const std::string& out_dir) {
 }
 
 void set_title(live_window& w, const board_face& face) {
-    const bool paused = face.paused(face.ctx);
-    const int64_t now = wall_ns();
-    if (w.shown.pictures == w.title_pictures && paused == w.title_paused &&
-        now - w.title_wall_ns < kTitleNs)
-        return;
-    w.title_pictures = w.shown.pictures;
-    w.title_paused = paused;
-    w.title_wall_ns = now;
     char text[512];
     snprintf(text, sizeof text, "%s%s%s - board %.3f s, picture %llu%s",
              program_invocation_short_name, w.streams.empty() ? "" : " - ", w.streams.c_str(),
              double(face.board_time(face.ctx)) / 1e9,
-             static_cast<unsigned long long>(w.shown.pictures), paused ? " (paused)" : "");
+             static_cast<unsigned long long>(w.shown.pictures),
+             face.paused(face.ctx) ? " (paused)" : "");
     if (w.title != text) {
         w.title = text;
         SDL_SetWindowTitle(w.window, text);
@@ -139,66 +122,13 @@ void snapshot_now(live_window& w, const board_face& face) {
         fprintf(stderr, "virtual board: cannot write %s: %s\n", path.c_str(), strerror(errno));
 }
 
-// An OpenGL renderer that Mesa draws on the CPU (llvmpipe under Xvfb, or
-// on a PC without a GPU driver) costs a pool of threads on every present;
-// SDL's own software renderer scales the window's few pixels for a fraction
-// of that. A real GPU keeps its renderer.
-bool gl_in_software(SDL_Renderer* r) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(r, &info) != 0 || strncmp(info.name, "opengl", 6) != 0) return false;
-    if (!SDL_GL_GetCurrentContext()) return false;
-    using gl_get_string = const unsigned char* (*)(unsigned);
-    const auto get = reinterpret_cast<gl_get_string>(SDL_GL_GetProcAddress("glGetString"));
-    constexpr unsigned kGlRenderer = 0x1F01;
-    const char* name = get ? reinterpret_cast<const char*>(get(kGlRenderer)) : nullptr;
-    if (!name) return false;
-    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software"})
-        if (strstr(name, soft)) return true;
-    return false;
-}
-
-// Linux reaches a GPU through a DRM device or NVIDIA's own: without one,
-// OpenGL can only be drawn on the CPU, and loading it to learn that costs
-// more CPU than a minute of the window's drawing.
-bool no_gpu_device() {
-    if (access("/dev/nvidiactl", F_OK) == 0) return false;
-    DIR* d = opendir("/dev/dri");
-    if (!d) return true;
-    bool none = true;
-    while (dirent* e = readdir(d))
-        if (strncmp(e->d_name, "card", 4) == 0 || strncmp(e->d_name, "renderD", 7) == 0)
-            none = false;
-    closedir(d);
-    return none;
-}
-
-// The window's pixels straight to the display server, not through a GL
-// texture (where the server takes them: X11 does, Wayland does not).
-SDL_Renderer* software_renderer(SDL_Window* window) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-}
-
-SDL_Renderer* cheapest_renderer(SDL_Window* window) {
-    // SDL_RENDER_DRIVER, when set, is the user's choice.
-    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return SDL_CreateRenderer(window, -1, 0);
-    SDL_Renderer* r = no_gpu_device() ? software_renderer(window) : nullptr;
-    if (!r) r = SDL_CreateRenderer(window, -1, 0);
-    if (r && gl_in_software(r)) {
-        SDL_DestroyRenderer(r);
-        r = software_renderer(window);
-        if (!r) r = SDL_CreateRenderer(window, -1, 0);
-    }
-    return r;
-}
-
 }  // namespace
 
 bool window_open(live_window& w, int width, int height, std::string* why) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     w.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED,
                                 SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_RESIZABLE);
-    if (w.window) w.renderer = cheapest_renderer(w.window);
+    if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
     if (!w.renderer) {
         *why = std::string("cannot open a window: ") + SDL_GetError();
         window_close(w);
@@ -254,7 +184,7 @@ void window_event(live_window& w, const board_face& face, const SDL_Event& e) {
     }
 }
 
-int window_update(live_window& w, const board_face& face) {
+void window_update(live_window& w, const board_face& face) {
     const int64_t now = wall_ns();
     if (now - w.streams_wall_ns >= kStreamsNs) {
         if (w.out_dir.empty()) {
@@ -269,25 +199,15 @@ int window_update(live_window& w, const board_face& face) {
     // something new to draw.
     board_picture regs;
     face.read_registers(face.ctx, regs);
-    if (regs.pictures != w.shown.pictures) {
-        const int64_t gap = now - w.picture_wall_ns;
-        w.picture_period_ns = gap < kStillAfterNs ? gap : 0;
-        w.picture_wall_ns = now;
-    }
-    if (!same_registers(regs, w.shown)) {
+    if (!same_registers(regs, w.shown) || now - w.drawn_wall_ns >= kRedrawNs) {
         w.shown.mix = regs.mix;
         w.shown.fr = regs.fr;
         w.shown.pictures = regs.pictures;
         face.read_pixels(face.ctx, w.shown);
         draw(w);
+        w.drawn_wall_ns = now;
     }
     set_title(w, face);
-    const int64_t since = now - w.picture_wall_ns;
-    if (since >= kStillAfterNs) return kStillTickMs;
-    // The next picture is due about a picture's period after the last one:
-    // the window sleeps until shortly before then, and looks often after.
-    const int64_t due_ms = (w.picture_period_ns * 7 / 8 - since) / 1000000;
-    return int(std::clamp<int64_t>(due_ms, kMovingTickMs, kStillTickMs));
 }
 
 }  // namespace sim

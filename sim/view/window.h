@@ -19,12 +19,8 @@ struct live_window {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* layer = nullptr;  // layer 2's frame
     int layer_width = 0, layer_height = 0;
-    board_picture shown;            // what the window shows now
-    int64_t picture_wall_ns = 0;    // when the last new picture was seen
-    int64_t picture_period_ns = 0;  // the wall time between the last two
-    int64_t title_wall_ns = 0;
-    uint64_t title_pictures = 0;
-    bool title_paused = false;
+    board_picture shown;  // what the window shows now
+    int64_t drawn_wall_ns = 0;
     int64_t streams_wall_ns = 0;
     std::string streams;  // the media files the program has open
     std::string out_dir;  // the capture folder, with a final slash
@@ -38,8 +34,6 @@ void window_close(live_window& w);
 void window_event(live_window& w, const board_face& face, const SDL_Event& e);
 // Draws the board's output again when it changed (at most once per
 // call; a picture that came and went in between is simply not shown).
-// Returns how many milliseconds the window may wait for events before it
-// looks at the board again.
-int window_update(live_window& w, const board_face& face);
+void window_update(live_window& w, const board_face& face);
 
 }  // namespace sim
