@@ -63,7 +63,7 @@ void board_beat(virtual_board& b) {
         rows = events_take_before(b.events, settled.before_ns);
     }
     events_write(b.events, rows, settled.place_ns);
-    if (b.timeline.on) timeline_beat(b.timeline, settled.before_ns);
+    if (b.timeline.on) timeline_beat(b.timeline, settled.before_ns, settled.place_ns);
 }
 
 }  // namespace sim

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/capture/events.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -24,9 +23,14 @@ std::string row(std::initializer_list<std::string_view> fields) {
     return line;
 }
 
-void add(event_log& log, int64_t t_ns, event_side side, std::string fields) {
+// The row's line: its time in microseconds, then its fields.
+void add(event_log& log, int64_t t_ns, event_side side, const std::string& fields) {
+    std::string text = std::to_string(t_ns / 1000);
+    text += ',';
+    text += fields;
+    text += '\n';
     std::lock_guard lock(log.mu);
-    log.rows.push_back({t_ns, side, log.seq++, std::move(fields)});
+    held_add(log.rows, t_ns, int(side), std::move(text));
 }
 
 std::string hex(unsigned v, int digits) {
@@ -35,35 +39,8 @@ std::string hex(unsigned v, int digits) {
     return text;
 }
 
-bool before(const event_row& a, const event_row& b) {
-    if (a.t_ns != b.t_ns) return a.t_ns < b.t_ns;
-    if (a.side != b.side) return a.side < b.side;
-    return a.seq < b.seq;
-}
-
 void fail(event_log& log) {
-    if (log.errors) capture_failed(*log.errors, EVENTS_FILE, log.file.error);
-}
-
-std::string line(const event_row& r) {
-    std::string text = std::to_string(r.t_ns / 1000);
-    text += ',';
-    text += r.fields;
-    text += '\n';
-    return text;
-}
-
-// Whether `r` goes after the row last written.
-bool in_order(const event_log& log, const event_row& r) {
-    if (!log.any_written || r.t_ns != log.last_t_ns)
-        return !log.any_written || r.t_ns > log.last_t_ns;
-    return r.side >= log.last_side;
-}
-
-// The place kept goes before the first row written after its time (rows of
-// the video side at that very time go before it, those of the board after).
-bool after_place(const event_log& log, const event_row& r) {
-    return r.t_ns > log.place_ns || (r.t_ns == log.place_ns && r.side > event_side::audio);
+    if (log.errors) capture_failed(*log.errors, EVENTS_FILE, log.out.file.error);
 }
 
 }  // namespace
@@ -118,69 +95,33 @@ void event_memdev_refusal(event_log& log, int64_t t_ns, const std::string& what)
 
 bool events_open(event_log& log, const std::string& dir, capture_error_log* errors) {
     log.errors = errors;
-    if (!row_file_open(log.file, dir + "/" + EVENTS_FILE)) return false;
-    row_file_add(log.file, std::string(EVENTS_HEADER) + "\n");
-    if (!row_file_flush(log.file)) {
-        errno = log.file.error;
+    log.out.late_side = int(event_side::audio);
+    row_file& f = log.out.file;
+    if (!row_file_open(f, dir + "/" + EVENTS_FILE)) return false;
+    row_file_add(f, std::string(EVENTS_HEADER) + "\n");
+    if (!row_file_flush(f)) {
+        errno = f.error;
         return false;
     }
     return true;
 }
 
 std::vector<event_row> events_take_before(event_log& log, int64_t before_ns) {
-    std::sort(log.rows.begin(), log.rows.end(), before);
-    const auto end = std::partition_point(log.rows.begin(), log.rows.end(),
-                                          [&](const event_row& r) { return r.t_ns < before_ns; });
-    std::vector<event_row> taken(std::make_move_iterator(log.rows.begin()),
-                                 std::make_move_iterator(end));
-    log.rows.erase(log.rows.begin(), end);
-    return taken;
+    return held_take_before(log.rows, before_ns);
 }
 
 void events_write(event_log& log, const std::vector<event_row>& rows, int64_t place_ns) {
-    if (!row_file_ok(log.file)) return;
-    // A new place is kept from the first row in order on: a row it was
-    // kept for comes first, at an earlier place.
-    auto keep_place = [&] {
-        if (place_ns == INT64_MIN || place_ns == log.place_ns) return;
-        log.place_ns = place_ns;
-        log.place_found = false;
-        place_ns = INT64_MIN;
-    };
-    for (const auto& r : rows) {
-        if (!in_order(log, r)) {
-            // The row a place was kept for: it goes there, and the rows after
-            // it move along.
-            const uint64_t at =
-                log.place_found ? log.place_at : log.file.written + log.file.pending.size();
-            log.place_ns = INT64_MIN;
-            log.place_found = false;
-            if (!row_file_insert(log.file, at, line(r))) return fail(log);
-            continue;
-        }
-        keep_place();
-        if (log.place_ns != INT64_MIN && !log.place_found && after_place(log, r)) {
-            log.place_at = log.file.written + log.file.pending.size();
-            log.place_found = true;
-        }
-        row_file_add(log.file, line(r));
-        log.any_written = true;
-        log.last_t_ns = r.t_ns;
-        log.last_side = r.side;
-    }
-    keep_place();
-    if (!row_file_flush(log.file)) fail(log);
+    if (row_file_ok(log.out.file) && !ordered_write(log.out, rows, place_ns)) fail(log);
 }
 
 void events_close(event_log& log) {
     std::vector<event_row> rest;
     {
         std::lock_guard lock(log.mu);
-        std::sort(log.rows.begin(), log.rows.end(), before);
-        rest.swap(log.rows);
+        rest = held_take_before(log.rows, INT64_MAX);
     }
     events_write(log, rest);
-    if (row_file_ok(log.file) && !row_file_close(log.file)) fail(log);
+    if (row_file_ok(log.out.file) && !row_file_close(log.out.file)) fail(log);
 }
 
 }  // namespace sim

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // events.csv: what happened on the board, one row per event, in board-time
-// order. Each thread has its own clock with fast pacing, so rows arrive out
-// of order; they are held and written sorted by time, then by side, then
-// in the order they came. The board writes the rows that nothing can come
+// order (see ordered_rows.h: rows arrive out of order, and a dry spell's
+// row is learned late). The board writes the rows that nothing can come
 // before any more about once a board second (so the file survives a hard
 // kill), and the rest at the end of the run. The file ends on a whole row
 // whatever happens to the run or the disk.
 
-#include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -17,7 +14,7 @@
 
 #include "sim/capture/capture_errors.h"
 #include "sim/capture/capture_names.h"
-#include "sim/capture/row_file.h"
+#include "sim/capture/ordered_rows.h"
 
 namespace sim {
 
@@ -26,49 +23,14 @@ inline constexpr const char* EVENTS_HEADER =
 
 enum class event_side { video = 0, audio = 1, board = 2 };
 
-struct event_row {
-    int64_t t_ns;
-    event_side side;
-    uint64_t seq;
-    std::string fields;  // everything after t_us, quoted as CSV
-};
+using event_row = held_row;
 
 struct event_log {
-    std::mutex mu;                // guards rows and seq
-    std::vector<event_row> rows;  // not yet written
-    uint64_t seq = 0;
-    // Written by one thread at a time: the board's beat or the run's end.
-    row_file file;
+    std::mutex mu;  // guards rows
+    held_rows rows;
+    ordered_file out;
     capture_error_log* errors = nullptr;
-    bool any_written = false;
-    int64_t last_t_ns = INT64_MIN;  // of the last row written
-    event_side last_side = event_side::video;
-    // The place kept for a row that may still come before rows written
-    // after it (see events_settle): its time and where in the file it goes.
-    int64_t place_ns = INT64_MIN;
-    uint64_t place_at = 0;
-    bool place_found = false;
 };
-
-// A dry spell of the DAC is reported when it ends, with its start as its
-// time: the rows after its start wait for it, but not for longer than this.
-// After that they are written and a place in the file is kept for its row,
-// which is put there should it come (moving the rows after it along).
-inline constexpr int64_t EVENTS_LATE_WAIT_NS = 500000000;
-
-struct events_settled {
-    int64_t before_ns;             // rows before this time may be written
-    int64_t place_ns = INT64_MIN;  // a row may still come here, or INT64_MIN
-};
-
-// What may be written when no thread can add a row before `clocks_ns` and a
-// row may still come at `late_from_ns` (INT64_MAX: none can).
-inline events_settled events_settle(int64_t clocks_ns, int64_t late_from_ns) {
-    if (clocks_ns != INT64_MIN && late_from_ns < clocks_ns &&
-        uint64_t(clocks_ns) - uint64_t(late_from_ns) > uint64_t(EVENTS_LATE_WAIT_NS))
-        return {clocks_ns, late_from_ns};
-    return {std::min(clocks_ns, late_from_ns)};
-}
 
 void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint64_t checksum,
                  int x, int y);
@@ -94,7 +56,7 @@ bool events_open(event_log& log, const std::string& dir, capture_error_log* erro
 // holds log.mu.
 std::vector<event_row> events_take_before(event_log& log, int64_t before_ns);
 // Writes rows taken out and pushes them to the file; with `place_ns`, keeps
-// a place there for a row that may still come (events_settle).
+// a place there for a row that may still come (ordered_write).
 void events_write(event_log& log, const std::vector<event_row>& rows, int64_t place_ns = INT64_MIN);
 // Writes every row still held and closes the file.
 void events_close(event_log& log);

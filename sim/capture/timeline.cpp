@@ -50,9 +50,14 @@ json thread_name_row(int tid, const std::string& name) {
             {"args", {{"name", name}}}};
 }
 
-// The caller holds tl.mu.
+// Each event a line of its own after the first's, led by the comma that
+// parts it from the one before: a file cut after any line lacks only the
+// array's closing bracket. The caller holds tl.mu.
 void push(timeline_log& tl, int64_t t_ns, int tid, const json& row) {
-    tl.rows.push_back({t_ns, tid, tl.seq++, dumped(row)});
+    std::string text = ",";
+    text += dumped(row);
+    text += '\n';
+    held_add(tl.rows, t_ns, tid, std::move(text));
 }
 
 // The caller holds tl.mu.
@@ -87,23 +92,18 @@ json instant(const char* name, int64_t t_ns, int tid) {
             {"ts", micros(t_ns)}, {"pid", kPid}, {"tid", tid}};
 }
 
-// An instant at `t_ns`, seen at `seen_ns` (later, for what is only known
-// once it is over): it sorts by the time it was seen, before which the beat
-// writes nothing.
-void add_instant(timeline_log& tl, const char* name, int64_t t_ns, json args = nullptr,
-                 int64_t seen_ns = INT64_MIN) {
+void add_instant(timeline_log& tl, const char* name, int64_t t_ns, json args = nullptr) {
     const int tid = track_of_self(tl, t_ns).tid;
     json row = instant(name, t_ns, tid);
     if (!args.is_null()) row["args"] = std::move(args);
     std::lock_guard lock(tl.mu);
-    push(tl, std::max(t_ns, seen_ns), tid, row);
+    push(tl, t_ns, tid, row);
 }
 
-// Counters belong to the process; they sort with the thread that saw them,
-// when it saw them. The caller holds tl.mu.
-void push_counter(timeline_log& tl, const char* name, int64_t t_ns, int tid, json args,
-                  int64_t seen_ns = INT64_MIN) {
-    push(tl, std::max(t_ns, seen_ns), tid,
+// Counters belong to the process; they sort with the thread that saw them.
+// The caller holds tl.mu.
+void push_counter(timeline_log& tl, const char* name, int64_t t_ns, int tid, json args) {
+    push(tl, t_ns, tid,
          {{"name", name}, {"ph", "C"}, {"ts", micros(t_ns)}, {"pid", kPid}, {"args", args}});
 }
 
@@ -150,33 +150,10 @@ void write_pending(timeline_log& tl, timeline_track& t) {
     t.held_from_ns.store(INT64_MAX, std::memory_order_release);
 }
 
-bool before(const timeline_row& a, const timeline_row& b) {
-    if (a.t_ns != b.t_ns) return a.t_ns < b.t_ns;
-    if (a.tid != b.tid) return a.tid < b.tid;
-    return a.seq < b.seq;
-}
-
 // The trace stops at its first failed write; the run goes on.
-void fail(timeline_log& tl) {
-    if (tl.errors) capture_failed_at(*tl.errors, tl.path, tl.file.error);
-}
-
-// Each event a line of its own after the first's, led by the comma that
-// parts it from the one before: a file cut after any line lacks only the
-// array's closing bracket.
-void add_text(timeline_log& tl, const std::vector<timeline_row>& rows) {
-    if (!row_file_ok(tl.file)) return;
-    std::string text;
-    for (const auto& r : rows) {
-        text += ',';
-        text += r.json;
-        text += '\n';
-    }
-    row_file_add(tl.file, text);
-}
-
-void write_text(timeline_log& tl) {
-    if (row_file_ok(tl.file) && !row_file_flush(tl.file)) fail(tl);
+void write(timeline_log& tl, const std::vector<held_row>& rows, int64_t place_ns) {
+    if (row_file_ok(tl.out.file) && !ordered_write(tl.out, rows, place_ns) && tl.errors)
+        capture_failed_at(*tl.errors, tl.path, tl.out.file.error);
 }
 
 }  // namespace
@@ -186,7 +163,9 @@ bool timeline_open(timeline_log& tl, const std::string& path, const timeline_met
     tl.path = path;
     tl.errors = errors;
     tl.generation = next_generation.fetch_add(1);
-    if (!row_file_open(tl.file, path)) return false;
+    tl.out.late_side = kMainTid;
+    row_file& file = tl.out.file;
+    if (!row_file_open(file, path)) return false;
     json settings = json::object();
     for (const auto& [key, value] : meta.settings) settings[key] = value;
     const json rows[] = {
@@ -211,9 +190,9 @@ bool timeline_open(timeline_log& tl, const std::string& path, const timeline_met
         text += dumped(r);
         text += '\n';
     }
-    row_file_add(tl.file, text);
-    if (!row_file_flush(tl.file)) {
-        errno = tl.file.error;
+    row_file_add(file, text);
+    if (!row_file_flush(file)) {
+        errno = file.error;
         return false;
     }
     auto main_track = std::make_unique<timeline_track>();
@@ -325,7 +304,7 @@ void timeline_fifo_sample(timeline_log& tl, int64_t t_ns, uint32_t level, uint32
     if (dry_from_ns != INT64_MIN && dry_from_ns != tl.fill_dry_written_ns && tl.fill.written != 0) {
         tl.fill_dry_written_ns = dry_from_ns;
         tl.fill.written = 0;
-        push_counter(tl, "fifo fill", dry_from_ns, tid, {{"pairs", 0}}, t_ns);
+        push_counter(tl, "fifo fill", dry_from_ns, tid, {{"pairs", 0}});
     }
     if (fill_sample(tl.fill, t_ns, level, depth))
         push_counter(tl, "fifo fill", t_ns, tid, {{"pairs", level}});
@@ -337,11 +316,11 @@ void timeline_fifo_clear(timeline_log& tl, int64_t t_ns) {
 }
 
 void timeline_underrun(timeline_log& tl, int64_t start_ns, int64_t length_ns) {
-    add_instant(tl, "underrun", start_ns, {{"length_us", length_ns / 1000}}, start_ns + length_ns);
+    add_instant(tl, "underrun", start_ns, {{"length_us", length_ns / 1000}});
 }
 
 void timeline_pass_gap(timeline_log& tl, int64_t start_ns, int64_t length_ns) {
-    add_instant(tl, "pass gap", start_ns, {{"length_us", length_ns / 1000}}, start_ns + length_ns);
+    add_instant(tl, "pass gap", start_ns, {{"length_us", length_ns / 1000}});
 }
 
 void timeline_overrun(timeline_log& tl, int64_t t_ns) {
@@ -362,7 +341,7 @@ void timeline_capture_failure(timeline_log& tl, int64_t t_ns, const std::string&
     add_instant(tl, "capture failure", t_ns, {{"file", file}, {"reason", reason}});
 }
 
-void timeline_beat(timeline_log& tl, int64_t settled_ns) {
+void timeline_beat(timeline_log& tl, int64_t settled_ns, int64_t place_ns) {
     if (!tl.on || settled_ns == INT64_MIN) return;
     std::vector<timeline_track*> tracks;
     {
@@ -374,22 +353,17 @@ void timeline_beat(timeline_log& tl, int64_t settled_ns) {
     int64_t limit = settled_ns;
     for (timeline_track* t : tracks)
         limit = std::min(limit, t->held_from_ns.load(std::memory_order_acquire));
-    std::vector<timeline_row> rows;
+    std::vector<held_row> rows;
     {
         std::lock_guard lock(tl.mu);
-        std::sort(tl.rows.begin(), tl.rows.end(), before);
-        const auto end = std::partition_point(
-            tl.rows.begin(), tl.rows.end(), [&](const timeline_row& r) { return r.t_ns < limit; });
-        rows.assign(std::make_move_iterator(tl.rows.begin()), std::make_move_iterator(end));
-        tl.rows.erase(tl.rows.begin(), end);
+        rows = held_take_before(tl.rows, limit);
     }
-    add_text(tl, rows);
-    write_text(tl);
+    write(tl, rows, place_ns < limit ? place_ns : INT64_MIN);
 }
 
 void timeline_close(timeline_log& tl) {
     if (!tl.on) return;
-    std::vector<timeline_row> rest;
+    std::vector<held_row> rest;
     {
         std::vector<timeline_track*> tracks;
         {
@@ -401,13 +375,13 @@ void timeline_close(timeline_log& tl) {
             write_pending(tl, *t);
         }
         std::lock_guard lock(tl.mu);
-        std::sort(tl.rows.begin(), tl.rows.end(), before);
-        rest.swap(tl.rows);
+        rest = held_take_before(tl.rows, INT64_MAX);
     }
-    add_text(tl, rest);
-    if (!row_file_ok(tl.file)) return;
-    row_file_add(tl.file, "]\n");
-    if (!row_file_close(tl.file)) fail(tl);
+    write(tl, rest, INT64_MIN);
+    row_file& file = tl.out.file;
+    if (!row_file_ok(file)) return;
+    row_file_add(file, "]\n");
+    if (!row_file_close(file) && tl.errors) capture_failed_at(*tl.errors, tl.path, file.error);
 }
 
 }  // namespace sim

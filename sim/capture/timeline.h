@@ -12,12 +12,14 @@
 // program's arguments come first, as metadata.
 //
 // The rows are held and written in the order of the board time at which
-// they were seen (a slice and an underrun once they are over), as
-// events.csv's are: the board's beat writes those that nothing can precede
-// any more, so that the same run gives the same bytes, and a run killed
-// hard leaves a file that lacks only its closing bracket and about its last
-// second, which both viewers accept (they sort what they read). Runs of
-// waits and the FIFO's fill are thinned (see timeline_thinning.h).
+// they sort, as events.csv's are and by the same rule (ordered_rows.h): a
+// slice by its start (a picture by its end, when it is known), an underrun
+// at its start, in the place kept for it. The board's beat writes those
+// that nothing can precede any more, so that the same run gives the same
+// bytes, and a run killed hard leaves a file that lacks only its closing
+// bracket and about its last second, which both viewers accept (they sort
+// what they read). Runs of waits and the FIFO's fill are thinned (see
+// timeline_thinning.h).
 
 #include <atomic>
 #include <cstdint>
@@ -28,7 +30,7 @@
 #include <vector>
 
 #include "sim/capture/capture_errors.h"
-#include "sim/capture/row_file.h"
+#include "sim/capture/ordered_rows.h"
 #include "sim/capture/timeline_thinning.h"
 
 namespace sim {
@@ -57,13 +59,6 @@ struct timeline_track {
     int64_t last_select_ns = INT64_MIN;  // the video thread's last frame select
 };
 
-struct timeline_row {
-    int64_t t_ns;  // where the row sorts
-    int tid;       // the track of the thread that made it
-    uint64_t seq;
-    std::string json;
-};
-
 // What the trace says of the run before anything happens.
 struct timeline_meta {
     std::string program;                                        // as the process is named
@@ -77,17 +72,15 @@ struct timeline_log {
     std::string path;
     std::mutex mu;  // guards what follows
     std::vector<std::unique_ptr<timeline_track>> tracks;
-    std::vector<timeline_row> rows;  // not yet written
-    uint64_t seq = 0;
+    held_rows rows;  // each a line, led by a comma
     counter_thinning fill;
     // The next board time at which the fill is looked at, read without the lock.
     std::atomic<int64_t> fill_next_ns{INT64_MIN};
     int64_t fill_dry_written_ns = INT64_MIN;  // the dry spell whose start was written
     int window_x = INT32_MIN, window_y = INT32_MIN;
     int64_t dac_hz = -1;
-    // Written by one thread at a time: the board's beat or the run's end.
     // One event a line; a line ends whole or is not there.
-    row_file file;
+    ordered_file out;
     capture_error_log* errors = nullptr;
 };
 
@@ -140,8 +133,9 @@ void timeline_capture_failure(timeline_log& tl, int64_t t_ns, const std::string&
                               const std::string& reason);
 
 // Writes the rows that nothing can precede any more: those before
-// `settled_ns`, the board time every thread has reached (INT64_MIN: none).
-void timeline_beat(timeline_log& tl, int64_t settled_ns);
+// `settled_ns`, the board time every thread has reached (INT64_MIN: none),
+// keeping a place at `place_ns` as events.csv does (events_settle).
+void timeline_beat(timeline_log& tl, int64_t settled_ns, int64_t place_ns = INT64_MIN);
 // Writes everything still held, ends the array and closes the file.
 void timeline_close(timeline_log& tl);
 

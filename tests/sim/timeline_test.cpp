@@ -146,6 +146,30 @@ TEST(Timeline, RowsReachTheFileInBoardTimeOrderOnlyOnceNothingCanPrecedeThem) {
     }
 }
 
+TEST(Timeline, RowsLearnedLateGoToThePlaceKeptForThemAsInEventsCsv) {
+    // A dry spell from 2 s on: the beat wrote past it, keeping a place. The
+    // fill's drop to empty and the underrun come after, both at 2 s.
+    timeline_rig rig;
+    timeline_log& tl = rig.tl;
+    constexpr int64_t s = 1000 * kMs;
+    sim::timeline_codec_write(tl, 1 * s, 4, 0x012);
+    sim::timeline_codec_write(tl, 3 * s, 6, 0x000);
+    sim::timeline_fifo_sample(tl, 1 * s, 200, 256, INT64_MIN);
+    sim::timeline_beat(tl, 4 * s, 2 * s);
+    sim::timeline_fifo_sample(tl, 4 * s + 500 * kMs, 0, 256, 2 * s);
+    sim::timeline_underrun(tl, 2 * s, 2 * s + 500 * kMs);
+    sim::timeline_close(tl);
+    const timeline_data t = rig.read();
+    EXPECT_TRUE(t.whole);
+    std::vector<std::string> order;
+    for (const auto& e : happenings(t))
+        order.push_back(e["name"].get<std::string>() + "@" +
+                        std::to_string(e["ts"].get<int64_t>()));
+    EXPECT_EQ(order, (std::vector<std::string>{"codec write@1000000", "fifo fill@1000000",
+                                               "fifo fill@2000000", "underrun@2000000",
+                                               "codec write@3000000"}));
+}
+
 TEST(Timeline, WaitsInARunAreOneSliceAndAnOpenRunHoldsTheRowsAfterIt) {
     timeline_rig rig;
     timeline_log& tl = rig.tl;
@@ -283,7 +307,7 @@ TEST(Timeline, AFileThatCannotBeMadeIsRefusedAndAFullDiskEndsItWithOneLine) {
     }
     timeline_rig rig;
     // The disk is full from here on.
-    make_full(rig.tl.file.fd);
+    make_full(rig.tl.out.file.fd);
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) {
         sim::timeline_codec_write(rig.tl, (i + 1) * kMs, 4, 0x012);
@@ -304,7 +328,7 @@ TEST(Timeline, OnTheBoardAFullDiskEndsTheTraceWithOneLineAndStatus74) {
     ASSERT_TRUE(rig.b->timeline.on);
     rig.start_dac();
     // The disk is full from here on.
-    make_full(rig.b->timeline.file.fd);
+    make_full(rig.b->timeline.out.file.fd);
     testing::internal::CaptureStderr();
     hw_usleep(1500000);
     sim::board_beat(*rig.b);
