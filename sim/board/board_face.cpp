@@ -23,15 +23,28 @@ void read_registers(void* ctx, board_picture& out) {
     out.pictures = v.pictures;
 }
 
-void read_pixels(void* ctx, board_picture& out) {
+// The registers and the frame they show, together: the frame as it was
+// scanned at the last select, since the program may be rewriting the buffer
+// by now. A reader set up anew since then (not what the programs do) is
+// scanned at once, under the memory device's lock so that an unmap cannot
+// pull the frame away.
+void read_picture(void* ctx, board_picture& out) {
     virtual_board& b = board_of(ctx);
-    std::lock_guard lock(b.memdev_mu);
-    const frame_view v = frame_reader_scan(out.fr, memdev_axi_memory(b.memdev));
-    out.width = v.pixels ? v.width : 0;
-    out.height = v.pixels ? v.height : 0;
-    if (!v.pixels) return;
-    out.pixels.resize(v.bytes());
-    memcpy(out.pixels.data(), v.pixels, v.bytes());
+    video_side& v = b.video;
+    std::lock_guard lock(v.mu);
+    out.mix = v.mix;
+    out.fr = v.fr;
+    out.pictures = v.pictures;
+    if (b.hold_picture_read) [[unlikely]]
+        b.hold_picture_read();
+    const shown_frame& shown = v.shown;
+    if (!shown.kept || shown.fr_regs != v.fr.regs) {
+        std::lock_guard memory_lock(b.memdev_mu);
+        keep_shown_frame(v, frame_reader_scan(v.fr, memdev_axi_memory(b.memdev)));
+    }
+    out.width = shown.width;
+    out.height = shown.height;
+    out.pixels = shown.pixels;
 }
 
 board_figures read_figures(void* ctx) {
@@ -90,6 +103,16 @@ void file_failed(void* ctx, const std::string& file, const std::string& reason) 
 
 }  // namespace
 
+void keep_shown_frame(video_side& v, const frame_view& scanned) {
+    shown_frame& shown = v.shown;
+    shown.kept = true;
+    shown.fr_regs = v.fr.regs;
+    shown.width = scanned.pixels ? scanned.width : 0;
+    shown.height = scanned.pixels ? scanned.height : 0;
+    shown.pixels.resize(scanned.pixels ? scanned.bytes() : 0);
+    if (scanned.pixels) memcpy(shown.pixels.data(), scanned.pixels, scanned.bytes());
+}
+
 board_face board_face_of(virtual_board& b) {
     board_face f;
     const board_settings& s = b.settings;
@@ -104,7 +127,7 @@ board_face board_face_of(virtual_board& b) {
                   .out = s.out};
     f.ctx = &b;
     f.read_registers = read_registers;
-    f.read_pixels = read_pixels;
+    f.read_picture = read_picture;
     f.read_figures = read_figures;
     f.board_time = board_time;
     f.paused = paused;

@@ -21,6 +21,9 @@ model_effects board_effects(virtual_board& b);
 
 // The board as the view sees it (board_face.cpp).
 board_face board_face_of(virtual_board& b);
+// At a select, with the video side held: the scanned frame kept for the
+// window once it has asked for one.
+void keep_shown_frame(video_side& v, const frame_view& scanned);
 
 // An access that reached no device.
 void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,

@@ -167,6 +167,8 @@ void frame_selected(void* ctx, bool start_frame, int64_t t_ns) {
         timeline_frame(b.timeline, t_ns, start_frame, v.pictures + (start_frame ? 0 : 1),
                        frame_reader_active(v.fr), sum, mixer_layer_x(v.mix, 2),
                        mixer_layer_y(v.mix, 2));
+    if (v.shown.kept) [[unlikely]]
+        keep_shown_frame(v, view);
     if (!start_frame) {
         capture_picture(b, view, t_ns);
         if (b.view.picture) b.view.picture(b.view.ctx, v.mix, view, t_ns);

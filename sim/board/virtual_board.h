@@ -5,6 +5,7 @@
 
 #include <semaphore.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -41,12 +42,24 @@ namespace sim {
 
 enum class run_end { program, stop, signal, window };
 
+// The frame as the reader scanned it at the last select, for the live
+// window and its snapshots: the program rewrites a frame buffer as soon as
+// it has selected the other one (at a pass's start even the one shown), so
+// the pixels are copied at the select, once the window has asked for them.
+struct shown_frame {
+    bool kept = false;  // copied at every select from the window's first look on
+    std::array<uint32_t, FR_REG_WORDS> fr_regs{};  // the registers it was scanned with
+    int width = 0, height = 0;                     // 0: nothing scanned
+    std::vector<uint8_t> pixels;
+};
+
 // Mixer and frame reader: the video thread's blocks.
 struct video_side {
     std::mutex mu;
     mixer mix;
     frame_reader fr;
     uint64_t pictures = 0;
+    shown_frame shown;
     contact_thumbs contact;  // the snapshot worker's while it runs
     snapshot_queue snaps;
     file_ptr frames_file;  // unbuffered: a picture reaches the file whole or not at all
@@ -110,6 +123,9 @@ struct virtual_board {
     board_face face;
     view_events view;
     live_view* live = nullptr;
+    // Tests: holds the view's read of a picture between its registers and
+    // its pixels.
+    void (*hold_picture_read)() = nullptr;
 
     // The beat that keeps the captures readable after a hard kill; the end
     // of the run waits for a beat under way.

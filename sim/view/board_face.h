@@ -66,9 +66,9 @@ struct board_face {
     // The registers (and the count of pictures), under the video side's
     // lock only.
     void (*read_registers)(void* ctx, board_picture& out) = nullptr;
-    // The pixels of the frame `out.fr` selects, copied under the memory
-    // device's lock so that an unmap cannot pull them away.
-    void (*read_pixels)(void* ctx, board_picture& out) = nullptr;
+    // The registers with the pixels of the frame they show, taken together
+    // under the video side's lock: the picture the board shows now.
+    void (*read_picture)(void* ctx, board_picture& out) = nullptr;
     board_figures (*read_figures)(void* ctx) = nullptr;
     // Board time now and whether it stands still: no lock taken.
     int64_t (*board_time)(void* ctx) = nullptr;

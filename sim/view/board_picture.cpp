@@ -6,8 +6,7 @@
 namespace sim {
 
 void read_board_picture(const board_face& face, board_picture& out) {
-    face.read_registers(face.ctx, out);
-    face.read_pixels(face.ctx, out);
+    face.read_picture(face.ctx, out);
 }
 
 bool same_registers(const board_picture& a, const board_picture& b) {

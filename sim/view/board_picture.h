@@ -8,7 +8,7 @@
 
 namespace sim {
 
-// The registers, then the pixels of the frame they select.
+// The registers and the pixels of the frame they show, taken together.
 void read_board_picture(const board_face& face, board_picture& out);
 // Whether the registers differ (a new picture, a move, a start or stop).
 bool same_registers(const board_picture& a, const board_picture& b);

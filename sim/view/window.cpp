@@ -195,15 +195,12 @@ void window_update(live_window& w, const board_face& face) {
         w.streams = open_streams(w.out_dir);
         w.streams_wall_ns = now;
     }
-    // The registers first: the pixels are only fetched when there is
+    // The registers first: the picture is only fetched when there is
     // something new to draw.
     board_picture regs;
     face.read_registers(face.ctx, regs);
     if (!same_registers(regs, w.shown) || now - w.drawn_wall_ns >= kRedrawNs) {
-        w.shown.mix = regs.mix;
-        w.shown.fr = regs.fr;
-        w.shown.pictures = regs.pictures;
-        face.read_pixels(face.ctx, w.shown);
+        read_board_picture(face, w.shown);
         draw(w);
         w.drawn_wall_ns = now;
     }
