@@ -15,15 +15,17 @@ namespace sim {
 
 namespace {
 
+// On the monotonic clock: a step of the wall clock (NTP, a user setting the
+// date) must not stall the beat for as long as the step.
 void wait_a_little(virtual_board& b) {
     timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     ts.tv_nsec += 10 * 1000000;
     if (ts.tv_nsec >= 1000000000) {
         ts.tv_sec++;
         ts.tv_nsec -= 1000000000;
     }
-    while (sem_timedwait(&b.wake, &ts) != 0 && errno == EINTR) {
+    while (sem_clockwait(&b.wake, CLOCK_MONOTONIC, &ts) != 0 && errno == EINTR) {
     }
 }
 
