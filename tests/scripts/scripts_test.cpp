@@ -34,6 +34,7 @@ void PrintTo(const script_case& c, std::ostream* os) {
 // Every script in scripts/, with arguments it must refuse.
 const std::vector<script_case> kCases = {
     {"bench", {"three"}},
+    {"bench-armhf", {"--fast"}},
     {"bench-realtime", {"--fast"}},
     {"bench-view", {"0"}},
     {"capture-set", {}},
