@@ -31,11 +31,11 @@ void held_add(held_rows& h, int64_t t_ns, int side, std::string text) {
 
 std::vector<held_row> held_take_before(held_rows& h, int64_t before_ns) {
     std::sort(h.rows.begin(), h.rows.end(), before);
-    const auto end = before_ns == INT64_MAX
-                         ? h.rows.end()
-                         : std::partition_point(h.rows.begin(), h.rows.end(), [&](const held_row& r) {
-                               return r.t_ns < before_ns;
-                           });
+    const auto end =
+        before_ns == INT64_MAX
+            ? h.rows.end()
+            : std::partition_point(h.rows.begin(), h.rows.end(),
+                                   [&](const held_row& r) { return r.t_ns < before_ns; });
     std::vector<held_row> taken(std::make_move_iterator(h.rows.begin()),
                                 std::make_move_iterator(end));
     h.rows.erase(h.rows.begin(), end);

@@ -19,11 +19,17 @@ constexpr size_t kGather = 1 << 20;
 // into a new file that then takes the old one's name.
 constexpr uint64_t kMoveInPlace = 4 << 20;
 
+bool write_all(int fd, std::string_view data, off_t at, size_t* done = nullptr);
+
 void fail(row_file& f, int err) {
     if (f.error == 0) f.error = err != 0 ? err : EIO;
     if (f.fd >= 0) {
-        // What reached the file beyond the last whole row goes again.
+        // What reached the file beyond the last whole row goes again; the
+        // tail comes back if the disk takes it.
         if (ftruncate(f.fd, off_t(f.written)) != 0) {
+        }
+        if (!f.tail.empty() && !write_all(f.fd, f.tail, off_t(f.written)) &&
+            ftruncate(f.fd, off_t(f.written)) != 0) {
         }
         close(f.fd);
     }
@@ -33,7 +39,7 @@ void fail(row_file& f, int err) {
 
 // Writes all of `data` at `at` (or appends, at -1); false on any failure,
 // with what did go in `*done`.
-bool write_all(int fd, std::string_view data, off_t at, size_t* done = nullptr) {
+bool write_all(int fd, std::string_view data, off_t at, size_t* done) {
     if (done) *done = 0;
     while (!data.empty()) {
         const ssize_t n =
@@ -152,8 +158,12 @@ void row_file_add(row_file& f, std::string_view rows) {
 bool row_file_flush(row_file& f) {
     if (f.fd < 0) return false;
     if (f.pending.empty()) return true;
+    // The tail goes with the last rows, over the one before.
+    const size_t rows = f.pending.size();
+    f.pending += f.tail;
     size_t done = 0;
     if (!append_rows(f.fd, f.pending, f.written, &done)) {
+        if (done > rows) done = rows;
         // The whole rows that went in stay.
         const int err = errno;
         const size_t whole = f.pending.rfind('\n', done == 0 ? 0 : done - 1);
@@ -161,8 +171,12 @@ bool row_file_flush(row_file& f) {
         fail(f, err);
         return false;
     }
-    f.written += f.pending.size();
+    f.written += rows;
     f.pending.clear();
+    if (!f.tail.empty() && lseek(f.fd, off_t(f.written), SEEK_SET) < 0) {
+        fail(f, errno);
+        return false;
+    }
     return true;
 }
 
@@ -176,7 +190,8 @@ bool row_file_insert(row_file& f, uint64_t at, std::string_view rows) {
         return false;
     }
     f.written += rows.size();
-    if (lseek(f.fd, 0, SEEK_END) < 0) {
+    if ((!f.tail.empty() && !write_all(f.fd, f.tail, off_t(f.written))) ||
+        lseek(f.fd, off_t(f.written), SEEK_SET) < 0) {
         fail(f, errno);
         return false;
     }

@@ -4,6 +4,10 @@
 // row: rows are gathered in memory and handed to the kernel only in whole
 // rows, and a write that the disk could not take whole (a full disk) is cut
 // back to the last whole row, after which the file takes no more.
+//
+// A file may end on a tail that is not a row (a JSON array's closing
+// bracket): it is written after the rows at every flush and written over
+// by the next rows, so that the file is whole after every flush.
 
 #include <cstdint>
 #include <string>
@@ -15,7 +19,8 @@ struct row_file {
     int fd = -1;
     std::string path;
     std::string pending;   // whole rows not yet written
-    uint64_t written = 0;  // bytes in the file, all whole rows
+    uint64_t written = 0;  // bytes in the file, all whole rows, before the tail
+    std::string tail;      // after the rows, ending in '\n'; set before the first flush
     int error = 0;         // errno of the first failure; the file is closed then
 };
 

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -50,12 +52,60 @@ json thread_name_row(int tid, const std::string& name) {
             {"args", {{"name", name}}}};
 }
 
+// Every event's category, by its name: a viewer filters on them, and
+// DevTools' summary wants one on each.
+struct event_category {
+    std::string_view name;
+    const char* cat;
+};
+constexpr event_category kCategories[] = {
+    {"process_name", "__metadata"},
+    {"thread_name", "__metadata"},
+    {"thread_sort_index", "__metadata"},
+    {"run", "board"},
+    {"fifo wait", "audio"},
+    {"i2c wait", "audio"},
+    {"usleep", "program"},
+    {"picture", "video"},
+    {"frame select", "video"},
+    {"frame start", "video"},
+    {"window", "video"},
+    {"snapshot", "capture"},
+    {"capture failure", "capture"},
+    {"codec write", "audio"},
+    {"codec nack", "audio"},
+    {"dac rate", "audio"},
+    {"fifo fill", "audio"},
+    {"fifo clear", "audio"},
+    {"underrun", "audio"},
+    {"pass gap", "audio"},
+    {"overrun", "audio"},
+    {"guest error", "board"},
+    {"bus error", "board"},
+};
+
+const char* category(std::string_view name) {
+    for (const auto& c : kCategories)
+        if (c.name == name) return c.cat;
+    return "board";
+}
+
+// The row with its category, after its name.
+json categorized(const json& row) {
+    json out = json::object();
+    for (const auto& [key, value] : row.items()) {
+        out[key] = value;
+        if (key == "name") out["cat"] = category(value.get_ref<const std::string&>());
+    }
+    return out;
+}
+
 // Each event a line of its own after the first's, led by the comma that
 // parts it from the one before: a file cut after any line lacks only the
 // array's closing bracket. The caller holds tl.mu.
 void push(timeline_log& tl, int64_t t_ns, int tid, const json& row) {
     std::string text = ",";
-    text += dumped(row);
+    text += dumped(categorized(row));
     text += '\n';
     held_add(tl.rows, t_ns, tid, std::move(text));
 }
@@ -85,6 +135,18 @@ timeline_track& track_of_self(timeline_log& tl, int64_t t_ns) {
     for (const auto& t : tl.tracks)
         if (t->tid == kBoardTid) return *t;
     return make_track(tl, kBoardTid, "board", t_ns);
+}
+
+// A slice from `begin_ns` to `end_ns`. Its duration is the difference of
+// its two timestamps as written, less a last bit when the sum rounds up:
+// as a viewer parses it, it ends at or before what begins at `end_ns`.
+json slice(const char* name, int64_t begin_ns, int64_t end_ns, int tid, json args) {
+    const double ts = micros(begin_ns);
+    const double end = micros(end_ns);
+    double dur = end > ts ? end - ts : 0.0;
+    while (dur > 0.0 && ts + dur > end) dur = std::nextafter(dur, 0.0);
+    return {{"name", name}, {"ph", "X"},  {"ts", ts},    {"dur", dur},
+            {"pid", kPid},  {"tid", tid}, {"args", args}};
 }
 
 json instant(const char* name, int64_t t_ns, int tid) {
@@ -135,13 +197,7 @@ void write_pending(timeline_log& tl, timeline_track& t) {
     if (!p.open) return;
     json args = p.kind == wait_kind::usleep ? json{{"us", p.us}} : json{{"polls", p.count}};
     if (p.kind == wait_kind::usleep && p.count > 1) args["count"] = p.count;
-    const json row = {{"name", wait_name(p.kind)},
-                      {"ph", "X"},
-                      {"ts", micros(p.begin_ns)},
-                      {"dur", micros(p.end_ns - p.begin_ns)},
-                      {"pid", kPid},
-                      {"tid", t.tid},
-                      {"args", args}};
+    const json row = slice(wait_name(p.kind), p.begin_ns, p.end_ns, t.tid, args);
     {
         std::lock_guard lock(tl.mu);
         push(tl, p.begin_ns, t.tid, row);
@@ -166,6 +222,9 @@ bool timeline_open(timeline_log& tl, const std::string& path, const timeline_met
     tl.out.late_side = kMainTid;
     row_file& file = tl.out.file;
     if (!row_file_open(file, path)) return false;
+    // The array ends after every beat: a run killed hard leaves a file that
+    // loads as it is.
+    file.tail = "]\n";
     json settings = json::object();
     for (const auto& [key, value] : meta.settings) settings[key] = value;
     const json rows[] = {
@@ -187,7 +246,7 @@ bool timeline_open(timeline_log& tl, const std::string& path, const timeline_met
     std::string text;
     for (const json& r : rows) {
         text += text.empty() ? "[" : ",";
-        text += dumped(r);
+        text += dumped(categorized(r));
         text += '\n';
     }
     row_file_add(file, text);
@@ -263,14 +322,7 @@ void timeline_frame(timeline_log& tl, int64_t t_ns, bool start_frame, uint64_t p
     std::lock_guard lock(tl.mu);
     // The slice ends here: it sorts by its end, which nothing can precede.
     if (last != INT64_MIN && !start_frame)
-        push(tl, t_ns, t.tid,
-             {{"name", "picture"},
-              {"ph", "X"},
-              {"ts", micros(last)},
-              {"dur", micros(t_ns - last)},
-              {"pid", kPid},
-              {"tid", t.tid},
-              {"args", {{"picture", picture}}}});
+        push(tl, t_ns, t.tid, slice("picture", last, t_ns, t.tid, {{"picture", picture}}));
     push(tl, t_ns, t.tid, row);
     if (x != tl.window_x || y != tl.window_y) {
         tl.window_x = x;
@@ -380,7 +432,6 @@ void timeline_close(timeline_log& tl) {
     write(tl, rest, INT64_MIN);
     row_file& file = tl.out.file;
     if (!row_file_ok(file)) return;
-    row_file_add(file, "]\n");
     if (!row_file_close(file) && tl.errors) capture_failed_at(*tl.errors, tl.path, file.error);
 }
 

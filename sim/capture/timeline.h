@@ -16,10 +16,10 @@
 // slice by its start (a picture by its end, when it is known), an underrun
 // at its start, in the place kept for it. The board's beat writes those
 // that nothing can precede any more, so that the same run gives the same
-// bytes, and a run killed hard leaves a file that lacks only its closing
-// bracket and about its last second, which both viewers accept (they sort
-// what they read). Runs of waits and the FIFO's fill are thinned (see
-// timeline_thinning.h).
+// bytes, and a run killed hard leaves a whole file that lacks only about
+// its last second (the closing bracket is written after every beat's rows,
+// and over by the next's). Viewers sort what they read. Runs of waits and the FIFO's fill are
+// thinned (see timeline_thinning.h).
 
 #include <atomic>
 #include <cstdint>
@@ -136,7 +136,7 @@ void timeline_capture_failure(timeline_log& tl, int64_t t_ns, const std::string&
 // `settled_ns`, the board time every thread has reached (INT64_MIN: none),
 // keeping a place at `place_ns` as events.csv does (events_settle).
 void timeline_beat(timeline_log& tl, int64_t settled_ns, int64_t place_ns = INT64_MIN);
-// Writes everything still held, ends the array and closes the file.
+// Writes everything still held and closes the file.
 void timeline_close(timeline_log& tl);
 
 }  // namespace sim

@@ -67,6 +67,7 @@ TEST(Timeline, TheTraceOfARunHoldsWhatItsEventsAndSummarySay) {
     EXPECT_EQ(run["settings"]["stop"], "7");
     for (const auto& e : t.events) {
         EXPECT_EQ(e["pid"], 1);
+        EXPECT_TRUE(e.contains("cat") && e["cat"].is_string()) << e;
         if (e["ph"] != "M") {
             EXPECT_GE(e["ts"].get<double>(), 0.0) << e;
         }
@@ -89,13 +90,15 @@ TEST(Timeline, TheTraceOfARunHoldsWhatItsEventsAndSummarySay) {
         EXPECT_EQ(selects[i]["args"]["frame"], std::stoi(frames[i]["frame"]));
         EXPECT_EQ(selects[i]["args"]["picture"], i + 1);
     }
-    // A slice from each select to the next, and the window where each left it.
+    // A slice from each select to the next, ending, as parsed, at or before
+    // the next begins; and the window where each left it.
     const auto pictures = t.named("picture", "X");
     ASSERT_EQ(pictures.size(), selects.size() - 1);
     for (size_t i = 0; i + 1 < selects.size(); ++i) {
         EXPECT_EQ(pictures[i]["ts"], selects[i]["ts"]);
-        EXPECT_NEAR(pictures[i]["ts"].get<double>() + pictures[i]["dur"].get<double>(),
-                    selects[i + 1]["ts"].get<double>(), 1e-3);
+        const double end = pictures[i]["ts"].get<double>() + pictures[i]["dur"].get<double>();
+        EXPECT_LE(end, selects[i + 1]["ts"].get<double>()) << i;
+        EXPECT_NEAR(end, selects[i + 1]["ts"].get<double>(), 1e-3);
     }
     std::vector<std::pair<int, int>> places, moves;
     for (const auto& f : frames) {
@@ -178,7 +181,7 @@ TEST(Timeline, AfterAHardKillTheTraceOpensAndBeginsTheWholeRunsTrace) {
     ASSERT_LT(file_size(dir + "/out/summary.json"), 0) << "the run ended before the kill";
 
     const timeline_data part = read_timeline(cut);
-    EXPECT_FALSE(part.whole);
+    EXPECT_TRUE(part.whole) << "the array ends after every beat";
     const std::vector<json> got = without_run(part);
     const std::vector<json> all = without_run(read_timeline(dir + "/whole.json"));
     EXPECT_GT(got.size(), 100u);

@@ -120,9 +120,9 @@ TEST(Timeline, RowsReachTheFileInBoardTimeOrderOnlyOnceNothingCanPrecedeThem) {
     sim::timeline_fifo_clear(tl, 2 * kMs);
     sim::timeline_codec_write(tl, 9 * kMs, 6, 0x000);
     sim::timeline_beat(tl, 6 * kMs);
-    // The metadata, and the two rows before 6 ms, in order; no end yet.
+    // The metadata, and the two rows before 6 ms, in order, in a whole array.
     timeline_data part = rig.read();
-    EXPECT_FALSE(part.whole);
+    EXPECT_TRUE(part.whole);
     std::vector<json> seen = happenings(part);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0]["name"], "fifo clear");
@@ -339,8 +339,9 @@ TEST(Timeline, OnTheBoardAFullDiskEndsTheTraceWithOneLineAndStatus74) {
     const nlohmann::json s = nlohmann::json::parse(rig.file("summary.json"));
     EXPECT_EQ(s["capture_errors"],
               nlohmann::json::array({{{"file", path}, {"error", "No space left on device"}}}));
-    // What reached the file before is whole; the other captures too.
-    EXPECT_FALSE(read_timeline(path).whole);
+    // What reached the file before is whole, an array still; the other
+    // captures too.
+    EXPECT_TRUE(read_timeline(path).whole);
     EXPECT_FALSE(events_of(read_events(rig.dir), "codec").empty());
 }
 
