@@ -20,6 +20,9 @@
 namespace {
 
 constexpr size_t kNameBuffer = 128;  // szMpegFile, szAudioFile
+constexpr const char* kDefaultVideo = "v1_640x480.m2v";
+constexpr const char* kShowAudio = "Angle.mp3";
+constexpr const char* kJukeAudio = "TheDawn.mp3";
 constexpr size_t kThreadName = sizeof(thdata::szMpegFile);
 
 bool arg_present(int argc, char** argv, int index) {
@@ -53,7 +56,7 @@ struct main_state {
 bool start_up(main_state* s, const char* default_audio, int argc, char** argv, int audio_arg) {
     memset(s->szMpegFile, 0, sizeof s->szMpegFile);
     memset(s->szAudioFile, 0, sizeof s->szAudioFile);
-    strcpy(s->szMpegFile, "v1_640x480.m2v");
+    strcpy(s->szMpegFile, kDefaultVideo);
     strcpy(s->szAudioFile, default_audio);
 
     // Names are checked before any hardware is touched.
@@ -147,7 +150,7 @@ void juke_pass(idle_passes* idle, const char* name, void (*play)(const char*)) {
 }  // namespace
 
 int floatshow_main(int argc, char** argv) {
-    if (!start_up(&s, "Angle.mp3", argc, argv, 0)) return 1;
+    if (!start_up(&s, kShowAudio, argc, argv, 0)) return 1;
 
     hw_usleep(20000);
     playamp3(s.szAudioFile);
@@ -156,7 +159,7 @@ int floatshow_main(int argc, char** argv) {
 }
 
 int floatjuke_main(int argc, char** argv) {
-    if (!start_up(&s, "TheDawn.mp3", argc, argv, 2)) return 1;
+    if (!start_up(&s, kJukeAudio, argc, argv, 2)) return 1;
 
     if (arg_present(argc, argv, 2)) strcpy(s.szAudioFile, argv[2]);
     idle_passes idle;
@@ -171,4 +174,13 @@ int floatjuke_main(int argc, char** argv) {
             return -1;
         }
     }
+}
+
+program_files floatshow_files(int argc, char** argv) {
+    return {{arg_present(argc, argv, 1) ? argv[1] : kDefaultVideo, kShowAudio, nullptr}};
+}
+
+program_files floatjuke_files(int argc, char** argv) {
+    return {{arg_present(argc, argv, 1) ? argv[1] : kDefaultVideo,
+             arg_present(argc, argv, 2) ? argv[2] : kJukeAudio, nullptr}};
 }

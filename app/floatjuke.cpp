@@ -23,6 +23,6 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
     if (const int rc = program_options(argc, argv, "floatjuke", kUsage); rc >= 0) return rc;
-    board_select();
+    board_select(floatjuke_files(argc, argv).names);
     return floatjuke_main(argc, argv);
 }

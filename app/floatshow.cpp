@@ -22,6 +22,6 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
     if (const int rc = program_options(argc, argv, "floatshow", kUsage); rc >= 0) return rc;
-    board_select();
+    board_select(floatshow_files(argc, argv).names);
     return floatshow_main(argc, argv);
 }

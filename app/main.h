@@ -64,3 +64,11 @@ void* mpg_decode_thread(void* ptr);
 // The two entry sequences.
 int floatshow_main(int argc, char** argv);
 int floatjuke_main(int argc, char** argv);
+
+// The files a run of each program reads, video and song, as its command
+// line names them or by their defaults; null-terminated, for the board.
+struct program_files {
+    const char* names[3];
+};
+program_files floatshow_files(int argc, char** argv);
+program_files floatjuke_files(int argc, char** argv);

@@ -29,7 +29,7 @@ struct audio_board {
         setenv("FLOAT_BOARD", ("virtual,pace=fast,quiet=1," + settings + ",out=" + dir).c_str(), 1);
         // Links the seam's thread calls in, which the board module needs.
         hw_install_thread(nullptr);
-        board_select();
+        board_select(nullptr);
         if (!map_register_windows(&windows)) return;
         oc_i2c_audio_init();
         AUDIO_Init();

@@ -8,15 +8,18 @@
 #include <cstdio>
 
 // Raised whenever the seam or these entry points change shape.
-inline constexpr int kBoardModuleAbi = 2;
+inline constexpr int kBoardModuleAbi = 3;
 
 extern "C" {
 // The module's kBoardModuleAbi when it was built.
 [[gnu::visibility("default")]] extern const int float_virtual_board_abi;
 // Starts the virtual board with its settings, what follows "virtual," in
-// FLOAT_BOARD (null when nothing does), and hands it the seam. On a bad
-// setting prints one line and returns 1.
-[[gnu::visibility("default")]] int float_virtual_board_start(const char* settings);
+// FLOAT_BOARD (null when nothing does), and hands it the seam. `inputs`,
+// null-terminated, are the files the program will read, which the board
+// must not write over. On a bad setting or input prints one line and
+// returns 1.
+[[gnu::visibility("default")]] int float_virtual_board_start(const char* settings,
+                                                             const char* const* inputs);
 // One line for each setting and fault of the virtual board.
 [[gnu::visibility("default")]] void float_virtual_board_help(FILE* out);
 }

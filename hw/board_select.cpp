@@ -119,7 +119,7 @@ board_request board_request_of(const char* value, bool arm_build) {
     return r;
 }
 
-void board_select() {
+void board_select(const char* const* inputs) {
     static bool selected = false;
     if (selected) return;
     selected = true;
@@ -141,5 +141,5 @@ void board_select() {
     if (!h) refuse(why);
     auto* start = entry<decltype(float_virtual_board_start)>(h, kBoardModuleStartSymbol);
     if (!start) refuse("virtual board: the module has no entry point");
-    if (const int rc = start(r.settings); rc != 0) exit(rc);
+    if (const int rc = start(r.settings, inputs); rc != 0) exit(rc);
 }

@@ -14,7 +14,9 @@
 
 #include <string>
 
-void board_select();
+// `inputs`, null-terminated, are the files the program reads: the virtual
+// board refuses to run when one of them is one of its captures.
+void board_select(const char* const* inputs);
 
 // What FLOAT_BOARD asks for.
 enum class board_kind { hw, virt, help, invalid };

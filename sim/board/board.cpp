@@ -2,6 +2,8 @@
 // The board's composition: its models, captures and clock made from the
 // settings, and the seam handed to it.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,49 +47,57 @@ virtual_board* board_current() {
     return installed.load(std::memory_order_acquire);
 }
 
-virtual_board* board_create(const board_settings& s, std::string* error) {
-    if (!prepare_capture_folder(s.out, error)) return nullptr;
-
+virtual_board* board_create(const board_settings& s, std::string* error,
+                            const std::vector<std::string>& inputs) {
     auto* b = new virtual_board;
     b->settings = s;
     sem_init(&b->wake, 0, 0);
     clock_init(b->clock, {s.pace, s.bus_ns, s.stop_s, s.fps}, &b->wake);
     memdev_reset(b->memdev, s.fault);
     b->capture_errors.dir = s.out;
-    wav_open(b->audio.wav, s.out, &b->capture_errors);
-    b->effects = board_effects(*b);
-
-    // Every file that is open from the start is made now: a folder that
-    // takes no files is refused before the program starts.
-    auto refuse = [&](const char* name) -> virtual_board* {
-        *error = "cannot write " + s.out + "/" + name + ": " + strerror(errno);
+    auto refuse = [&](const std::string& why) -> virtual_board* {
+        *error = why;
         board_destroy(b);
         return nullptr;
     };
-    if (!events_open(b->events, s.out, &b->capture_errors)) return refuse(EVENTS_FILE);
+    auto cannot_write = [&](const std::string& path) {
+        return refuse("cannot write " + path + ": " + strerror(errno));
+    };
+
+    // Everything that can refuse the start comes first, and touches nothing
+    // of an earlier run: the folder is held, the files outside it are made,
+    // and the room for the summary is taken beside the old one.
+    if (!capture_folder_hold(s.out, &b->folder_lock, error) ||
+        !capture_folder_guard(s.out, inputs, {{"timeline", s.timeline}, {"record", s.record}},
+                              error))
+        return refuse(*error);
     // summary.json's room: the summary is written even when the disk fills.
-    if (!summary_reserve(b->summary, s.out + "/" + SUMMARY_FILE)) return refuse(SUMMARY_FILE);
-    if (s.frames) {
-        b->video.frames_file.reset(fopen((s.out + "/" + FRAMES_FILE).c_str(), "wb"));
-        if (!b->video.frames_file) return refuse(FRAMES_FILE);
-        setvbuf(b->video.frames_file.get(), nullptr, _IONBF, 0);
-    }
-    if (s.trace && !trace_open(b->trace, s.out, &b->capture_errors)) return refuse(TRACE_FILE);
+    const std::string summary_path = s.out + "/" + SUMMARY_FILE;
+    if (!summary_reserve(b->summary, summary_path)) return cannot_write(summary_path);
     if (!s.timeline.empty()) {
-        if (!timeline_open(b->timeline, s.timeline, timeline_meta_of(s), &b->capture_errors)) {
-            *error = "cannot write " + s.timeline + ": " + strerror(errno);
-            board_destroy(b);
-            return nullptr;
-        }
+        if (!timeline_open(b->timeline, s.timeline, timeline_meta_of(s), &b->capture_errors))
+            return cannot_write(s.timeline);
         b->capture_errors.on_failure = capture_failure_seen;
         b->capture_errors.ctx = b;
     }
     b->face = board_face_of(*b);
     b->live = view_open(b->face, b->view, error);
-    if (!b->live) {
-        board_destroy(b);
-        return nullptr;
+    if (!b->live) return refuse(*error);
+
+    capture_folder_clear(s.out, std::string(SUMMARY_FILE) + PART_SUFFIX);
+    wav_open(b->audio.wav, s.out, &b->capture_errors);
+    b->effects = board_effects(*b);
+    // Every file that is open from the start is made now: a folder that
+    // takes no files is refused before the program starts.
+    if (!events_open(b->events, s.out, &b->capture_errors))
+        return cannot_write(s.out + "/" + EVENTS_FILE);
+    if (s.frames) {
+        b->video.frames_file.reset(fopen((s.out + "/" + FRAMES_FILE).c_str(), "wb"));
+        if (!b->video.frames_file) return cannot_write(s.out + "/" + FRAMES_FILE);
+        setvbuf(b->video.frames_file.get(), nullptr, _IONBF, 0);
     }
+    if (s.trace && !trace_open(b->trace, s.out, &b->capture_errors))
+        return cannot_write(s.out + "/" + TRACE_FILE);
     // The blocks' models last: how the FIFO hands the DAC's output on depends
     // on who takes it.
     bus_reset(*b);
@@ -124,6 +134,7 @@ void board_destroy(virtual_board* b) {
     clock_release(b->clock);
     summary_release(b->summary);
     memdev_release(b->memdev);
+    if (b->folder_lock >= 0) close(b->folder_lock);
     sem_destroy(&b->wake);
     delete b;
 }

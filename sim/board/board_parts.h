@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hw/thread.h"
 #include "sim/board/virtual_board.h"
@@ -52,7 +53,11 @@ int op_close(void* ctx, int fd);
 // Thread creation and joining on the board (thread_wrap.cpp).
 extern const hw_thread_ops board_thread_ops;
 
-// SIGINT, SIGTERM and the program's exit end the run (process_end.cpp).
+// SIGINT and SIGTERM are taken before anything is opened or removed, so
+// that one at any moment of the start ends the run with whole captures
+// (process_end.cpp).
+void signals_take();
+// SIGINT, SIGTERM and the program's exit end the run.
 void process_end_install(virtual_board& b);
 // Finishes the run and ends the process with the run's status; a thread
 // that finds the run already ending waits for the process to end.
@@ -60,8 +65,23 @@ void process_end_install(virtual_board& b);
 // Starts the run's watcher thread (watcher.cpp).
 void watcher_start(virtual_board& b);
 
-// Makes the capture folder (and its snap/) and removes what an earlier run
-// left there.
-bool prepare_capture_folder(const std::string& out, std::string* error);
+// The capture folder, in the order a start takes it: nothing that can
+// refuse comes after the first file is removed or made.
+// Makes the folder (and its snap/) when missing and locks it for this
+// process; a folder another run holds is refused, naming that run.
+bool capture_folder_hold(const std::string& out, int* lock_fd, std::string* error);
+// Refuses an input of the program (`inputs`) or a file the run writes
+// outside the folder (`outputs`: the setting that names it, and the path;
+// an empty path is none) that is, or reaches, a file the board writes or
+// removes in `out`.
+struct capture_output {
+    const char* key;
+    std::string path;
+};
+bool capture_folder_guard(const std::string& out, const std::vector<std::string>& inputs,
+                          const std::vector<capture_output>& outputs, std::string* error);
+// Removes what an earlier run left there, but `keep` (a name in the folder
+// the run has already made).
+void capture_folder_clear(const std::string& out, const std::string& keep);
 
 }  // namespace sim

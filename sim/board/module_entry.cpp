@@ -4,6 +4,8 @@
 // started.
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "sim/board/board_parts.h"
 #include "sim/board/module_entry.h"
@@ -31,11 +33,12 @@ extern "C" {
 
 const int float_virtual_board_abi = kBoardModuleAbi;
 
-int float_virtual_board_start(const char* settings) {
+int float_virtual_board_start(const char* settings, const char* const* inputs) {
     using namespace sim;
     static bool started = false;
     if (started) return 0;
     started = true;
+    signals_take();
 
     const parsed_settings choice = parse_board_settings(settings);
     if (!choice.error.empty()) {
@@ -43,7 +46,9 @@ int float_virtual_board_start(const char* settings) {
         return 1;
     }
     std::string error;
-    virtual_board* b = board_create(choice.settings, &error);
+    std::vector<std::string> files;
+    for (; inputs && *inputs; ++inputs) files.emplace_back(*inputs);
+    virtual_board* b = board_create(choice.settings, &error, files);
     if (!b) {
         fprintf(stderr, "virtual board: %s\n", error.c_str());
         return 1;

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// How the process ends on the virtual board: SIGINT and SIGTERM hand the
-// end of the run to the watcher; exit() from any thread, main's return
-// included, finishes the captures on its way out.
+// How the process ends on the virtual board: SIGINT and SIGTERM, taken
+// before the board touches anything, hand the end of the run to the watcher; exit() from any
+// thread, main's return included, finishes the captures on its way out.
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,24 +16,19 @@ namespace sim {
 
 namespace {
 
-virtual_board* program_board = nullptr;
+std::atomic<virtual_board*> program_board{nullptr};
+// A signal that came before the board was there to take it.
+std::atomic<int> early_signal{0};
 
 void on_signal(int sig) {
     // Only what is async-signal-safe: the watcher does the rest.
-    if (program_board) {
-        int none = 0;
-        program_board->signal_number.compare_exchange_strong(none, sig);
-        sem_post(&program_board->wake);
+    int none = 0;
+    early_signal.compare_exchange_strong(none, sig);
+    if (virtual_board* b = program_board.load()) {
+        none = 0;
+        b->signal_number.compare_exchange_strong(none, sig);
+        sem_post(&b->wake);
     }
-}
-
-void install_signal_handlers() {
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
 }
 
 [[noreturn]] void exit_now(int status) {
@@ -55,9 +51,23 @@ void at_program_exit(int status, void* arg) {
 
 }  // namespace
 
+void signals_take() {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
 void process_end_install(virtual_board& b) {
-    program_board = &b;
-    install_signal_handlers();
+    program_board.store(&b);
+    // One that came while the board was being made ends the run at once.
+    if (const int sig = early_signal.load()) {
+        int none = 0;
+        b.signal_number.compare_exchange_strong(none, sig);
+        sem_post(&b.wake);
+    }
     on_exit(at_program_exit, &b);
 }
 

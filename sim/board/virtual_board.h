@@ -98,6 +98,7 @@ inline int64_t audio_lag_most_ns(const audio_side& a) {
 
 struct virtual_board {
     board_settings settings;
+    int folder_lock = -1;  // the capture folder's, held until the process ends
     board_clock clock;
     sem_t wake{};
 
@@ -145,8 +146,12 @@ struct virtual_board {
     hw_clock_ops clock_ops{};
 };
 
-// Makes the capture folder and the models. Null and `error` set on failure.
-virtual_board* board_create(const board_settings& s, std::string* error);
+// Makes the capture folder and the models. Null and `error` set on failure,
+// with nothing in the folder removed or made but the folder itself and its
+// lock. `inputs` are the files the program reads, which must not be
+// captures.
+virtual_board* board_create(const board_settings& s, std::string* error,
+                            const std::vector<std::string>& inputs = {});
 // Hands the hw/ seam to the board: register accesses, the memory device,
 // pauses and the clock.
 void board_install(virtual_board& b);

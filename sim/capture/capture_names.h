@@ -43,15 +43,24 @@ inline std::string key_snapshot_name(unsigned n) {
     return name;
 }
 
+// Held locked by the run that writes into the folder, so that a second run
+// into it is refused. It stays, empty.
+inline constexpr const char* LOCK_FILE = ".board.lock";
+
 // A file the board makes beside one of its captures while it rewrites it
 // (events.csv.part), or to keep room for it (summary.json.part).
 inline constexpr const char* PART_SUFFIX = ".part";
 
 namespace capture_name_detail {
-inline bool digits(std::string_view s, size_t at_least) {
-    if (s.size() < at_least) return false;
-    for (char c : s)
+// The number `s` spells in decimal, when it is one of at most `most`
+// digits; the caller then checks that the board writes it in just that form.
+inline bool number(std::string_view s, size_t most, uint64_t* v) {
+    if (s.empty() || s.size() > most) return false;
+    *v = 0;
+    for (char c : s) {
         if (c < '0' || c > '9') return false;
+        *v = *v * 10 + uint64_t(c - '0');
+    }
     return true;
 }
 inline bool strip(std::string_view& s, std::string_view prefix, std::string_view suffix) {
@@ -63,7 +72,9 @@ inline bool strip(std::string_view& s, std::string_view prefix, std::string_view
 }  // namespace capture_name_detail
 
 // Whether `name`, a file in the capture folder itself, is one of the names
-// the board writes there: a later run removes only those.
+// the board writes there: a later run removes only those. A name is the
+// board's only in the very form the board spells it (audio-2.wav, not
+// audio-02.wav or audio-1.wav), so that a user's file of a like name stays.
 inline bool is_board_capture_name(std::string_view name) {
     using namespace capture_name_detail;
     if (name.ends_with(PART_SUFFIX)) name.remove_suffix(std::string_view(PART_SUFFIX).size());
@@ -71,17 +82,22 @@ inline bool is_board_capture_name(std::string_view name) {
          {AUDIO_FILE, CONTACT_FILE, EVENTS_FILE, SUMMARY_FILE, FRAMES_FILE, TRACE_FILE})
         if (name == own) return true;
     std::string_view n = name;
-    return strip(n, "audio-", ".wav") && digits(n, 1);
+    uint64_t index = 0;
+    return strip(n, "audio-", ".wav") && number(n, 9, &index) && index >= 2 &&
+           audio_file_name(int(index)) == name;
 }
 
 // Whether `name`, a file in SNAP_DIR, is one the board writes there
-// (snapshot_name, key_snapshot_name).
+// (snapshot_name, key_snapshot_name), in the form the board spells it.
 inline bool is_board_snapshot_name(std::string_view name) {
     using namespace capture_name_detail;
+    const std::string in_dir = std::string(SNAP_DIR) + "/" + std::string(name);
     std::string_view n = name;
-    if (strip(n, "key-", ".png")) return digits(n, 3);
+    uint64_t v = 0;
+    if (strip(n, "key-", ".png"))
+        return number(n, 9, &v) && v >= 1 && key_snapshot_name(unsigned(v)) == in_dir;
     n = name;
-    return strip(n, "", ".png") && digits(n, 6);
+    return strip(n, "", ".png") && number(n, 19, &v) && v >= 1 && snapshot_name(v) == in_dir;
 }
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -39,6 +40,24 @@ std::string value_text(const json& v) {
     std::string out = "[";
     for (size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + dumped(v[i]);
     return out + "]";
+}
+
+// All of `text` at `at`. A write that takes less than it was given has hit
+// the end of the room on the disk, and says so itself only at the next
+// call: errno is then that call's, not one left from long before.
+bool write_at(int fd, std::string_view text, off_t at) {
+    while (!text.empty()) {
+        errno = 0;
+        const ssize_t n = pwrite(fd, text.data(), text.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0 || errno == 0) errno = ENOSPC;
+            return false;
+        }
+        text.remove_prefix(size_t(n));
+        at += n;
+    }
+    return true;
 }
 
 json summary_json(const run_summary& s) {
@@ -87,8 +106,8 @@ bool summary_reserve(summary_room& room, const std::string& path) {
     if (room.fd < 0) return false;
     // Written, not only asked for, so that the blocks are the file's.
     const std::string spaces(SUMMARY_ROOM_BYTES, ' ');
-    if (write(room.fd, spaces.data(), spaces.size()) != ssize_t(spaces.size())) {
-        const int err = errno != 0 ? errno : ENOSPC;
+    if (!write_at(room.fd, spaces, 0)) {
+        const int err = errno;
         summary_release(room);
         errno = err;
         return false;
@@ -106,18 +125,8 @@ void summary_release(summary_room& room) {
 namespace {
 
 bool write_into_room(summary_room& room, const std::string& path, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = pwrite(room.fd, text.data() + done, text.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return ftruncate(room.fd, off_t(text.size())) == 0 && close(std::exchange(room.fd, -1)) == 0 &&
-           rename(room.part.c_str(), path.c_str()) == 0;
+    return write_at(room.fd, text, 0) && ftruncate(room.fd, off_t(text.size())) == 0 &&
+           close(std::exchange(room.fd, -1)) == 0 && rename(room.part.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace

@@ -235,18 +235,25 @@ TEST(CaptureFolder, ARunRemovesOnlyTheFilesTheBoardWroteThere) {
     namespace fs = std::filesystem;
     const std::string dir = make_temp_dir("folder");
     const std::vector<std::string> boards = {
-        "audio.wav",       "audio-2.wav",      "audio-17.wav",      "contact.png", "events.csv",
-        "events.csv.part", "summary.json",     "summary.json.part", "shown.bgr0",  "trace.csv",
-        "snap/000025.png", "snap/1234567.png", "snap/key-001.png"};
+        "audio.wav",        "audio-2.wav",      "audio-17.wav",    "contact.png",
+        "events.csv",       "events.csv.part",  "summary.json",    "summary.json.part",
+        "shown.bgr0",       "trace.csv",        "snap/000025.png", "snap/1234567.png",
+        "snap/key-001.png", "snap/key-1000.png"};
     const std::vector<std::string> users = {
-        "notes.txt",      "audio-x.wav",         "audio.wav.bak",       "holiday.png",
-        "rec.mkv",        "events.csv~",         "snap/holiday.png",    "snap/00025.png",
-        "snap/key-1.png", "snap/000025.png.txt", "snap/deep/000001.png"};
+        "notes.txt", "audio-x.wav", "audio.wav.bak", "holiday.png", "rec.mkv", "events.csv~",
+        "snap/holiday.png", "snap/00025.png", "snap/key-1.png", "snap/000025.png.txt",
+        "snap/deep/000001.png",
+        // Like the board's names, but not as the board spells them.
+        "audio-0.wav", "audio-1.wav", "audio-02.wav", "snap/0000001.png", "snap/000000.png",
+        "snap/0001234567.png", "snap/key-0001.png", "snap/key-000.png", "snap/key-01000.png"};
     fs::create_directories(dir + "/snap/deep");
     for (const auto& name : boards) std::ofstream(dir + "/" + name) << "x";
     for (const auto& name : users) std::ofstream(dir + "/" + name) << "x";
     std::string error;
-    ASSERT_TRUE(sim::prepare_capture_folder(dir, &error)) << error;
+    int lock = -1;
+    ASSERT_TRUE(sim::capture_folder_hold(dir, &lock, &error)) << error;
+    sim::capture_folder_clear(dir, "");
+    close(lock);
     for (const auto& name : boards) EXPECT_FALSE(fs::exists(dir + "/" + name)) << name;
     for (const auto& name : users) EXPECT_TRUE(fs::exists(dir + "/" + name)) << name;
     fs::remove_all(dir);
