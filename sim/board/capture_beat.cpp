@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The captures' beat: about once a board second what the captures hold is
 // pushed to disk, so that a run killed hard (SIGKILL, power loss) leaves
-// files that hold all but about its last second. The WAV keeps its own
-// header current as it is written.
+// files that hold all but about its last second. The WAV also keeps its
+// own header current as it is written.
 
 #include <algorithm>
 #include <cerrno>
@@ -43,6 +43,10 @@ void board_beat(virtual_board& b) {
     if (latest >= b.flush_next_ns) {
         b.flush_next_ns = latest + kBeatNs;
         trace_flush(b.trace);
+        {
+            std::lock_guard audio_lock(b.audio.mu);
+            wav_beat(b.audio.wav);
+        }
         std::lock_guard video_lock(b.video.mu);
         if (b.video.frames_file && fflush(b.video.frames_file.get()) != 0) {
             capture_failed(b.capture_errors, FRAMES_FILE, errno);

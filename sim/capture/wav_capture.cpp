@@ -37,6 +37,7 @@ void update_header(wav_capture& w) {
     if (!w.file) return;
     errno = 0;
     sf_command(w.file.get(), SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    w.header_frames = w.frames;
     if (sf_error(w.file.get()) != SF_ERR_NO_ERROR) fail(w, errno, sf_strerror(w.file.get()));
 }
 
@@ -79,7 +80,10 @@ void begin_file(wav_capture& w, uint32_t rate) {
     w.header_due = rate;
     errno = 0;
     w.file.reset(sf_open((w.dir + "/" + name).c_str(), SFM_WRITE, &info));
-    if (!w.file) fail(w, errno, sf_strerror(nullptr));
+    if (!w.file) return fail(w, errno, sf_strerror(nullptr));
+    // The library's first header gives a RIFF size that no reader takes
+    // (8): a file killed before its first update would be no WAV at all.
+    update_header(w);
 }
 
 // A rate change starts a new file, unless nothing was written at the old
@@ -136,6 +140,10 @@ void wav_silence(wav_capture& w, uint64_t n, uint32_t rate) {
         added(w, run);
         n -= run;
     }
+}
+
+void wav_beat(wav_capture& w) {
+    if (w.file && (w.pending_frames > 0 || w.header_frames != w.frames)) update_header(w);
 }
 
 void wav_close(wav_capture& w, uint32_t rate) {

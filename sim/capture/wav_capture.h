@@ -4,9 +4,10 @@
 // a new file (audio-2.wav, audio-3.wav, ...) each time the rate changes, and
 // when a file is as long as a WAV header can say (its sizes are 32-bit: a
 // long run, or a few minutes of fast pacing, passes 4 GiB).
-// The header of the open file is brought up to date after every second of
-// sound, so that a run killed hard still leaves a valid file that covers
-// all but its last second. After a failed write the capture stops.
+// A file has a valid header from the moment it is made (an empty one's
+// RIFF size is 36), brought up to date after every second of sound and at
+// the captures' beat, so that a run killed hard still leaves a valid file
+// that covers all but its last second. After a failed write the capture stops.
 
 #include <sndfile.h>
 
@@ -35,6 +36,7 @@ struct wav_capture {
     uint32_t rate = 0;                     // of the open file
     uint64_t frames = 0;                   // in the open file
     uint64_t header_due = 0;               // frames in the open file at the next header update
+    uint64_t header_frames = 0;            // frames its header says it holds
     uint64_t max_frames = WAV_MAX_FRAMES;  // a file's length, after which another begins
     int files = 0;                         // files begun
     std::vector<std::string> names;
@@ -50,6 +52,9 @@ void wav_open(wav_capture& w, const std::string& dir, capture_error_log* errors)
 void wav_prepare(wav_capture& w, uint32_t rate);
 void wav_write(wav_capture& w, const sample_pair* pairs, size_t n, uint32_t rate);
 void wav_silence(wav_capture& w, uint64_t n, uint32_t rate);
+// The captures' beat: what the file holds reaches the disk, and its header
+// says so.
+void wav_beat(wav_capture& w);
 // Flushes and closes; when nothing was ever played an empty audio.wav at
 // `rate` is still written, so that every run leaves a valid file.
 void wav_close(wav_capture& w, uint32_t rate);

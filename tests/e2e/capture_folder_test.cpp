@@ -74,36 +74,59 @@ TEST(CaptureFolder, ARefusedStartLeavesTheFolderAsItWas) {
         std::vector<std::string> env;
         std::string line;  // what stderr says, all of it
     } cases[] = {
-        {{show}, "timeline=" + f.dir + "/no/such/t.json", {},
+        {{show},
+         "timeline=" + f.dir + "/no/such/t.json",
+         {},
          "cannot write " + f.dir + "/no/such/t.json: No such file or directory"},
-        {{show}, "record=" + f.dir + "/no/such/r.mkv", {},
+        {{show},
+         "record=" + f.dir + "/no/such/r.mkv",
+         {},
          "cannot write " + f.dir + "/no/such/r.mkv: No such file or directory"},
-        {{show}, "view=window", {"DISPLAY", "WAYLAND_DISPLAY"},
+        {{show},
+         "view=window",
+         {"DISPLAY", "WAYLAND_DISPLAY"},
          "view=window: no display: DISPLAY and WAYLAND_DISPLAY are unset"},
-        {{juke, "v1_640x480.m2v", "out/audio.wav"}, "", {},
+        {{juke, "v1_640x480.m2v", "out/audio.wav"},
+         "",
+         {},
          "the program's input out/audio.wav " + in_folder + "; move it out of the folder"},
-        {{juke, "v1_640x480.m2v", "linked.mp3"}, "", {},
+        {{juke, "v1_640x480.m2v", "linked.mp3"},
+         "",
+         {},
          "the program's input linked.mp3 " + in_folder + "; move it out of the folder"},
-        {{juke, "v1_640x480.m2v", "hard.wav"}, "", {},
+        {{juke, "v1_640x480.m2v", "hard.wav"},
+         "",
+         {},
          "the program's input hard.wav " + in_folder + "; move it out of the folder"},
-        {{show, "out/snap/000010.png"}, "", {},
+        {{show, "out/snap/000010.png"},
+         "",
+         {},
          "the program's input out/snap/000010.png " + in_folder + "; move it out of the folder"},
-        {{show, "later.m2v"}, "frames=1", {},
+        {{show, "later.m2v"},
+         "frames=1",
+         {},
          "the program's input later.m2v " + in_folder + "; move it out of the folder"},
-        {{show}, "timeline=" + out + "/events.csv", {},
+        {{show},
+         "timeline=" + out + "/events.csv",
+         {},
          "timeline=" + out + "/events.csv is one of the captures in " + out +
              "; name a file outside them"},
-        {{show}, "timeline=" + out + "/summary.json", {},
+        {{show},
+         "timeline=" + out + "/summary.json",
+         {},
          "timeline=" + out + "/summary.json is one of the captures in " + out +
              "; name a file outside them"},
-        {{show}, "record=rec.mkv", {},
+        {{show},
+         "record=rec.mkv",
+         {},
          "record=rec.mkv is one of the captures in " + out + "; name a file outside them"},
     };
     const auto before = files_in(f.dir);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argv.back() + " " + c.settings);
         std::vector<std::string> env = c.env;
-        env.push_back(board_env(out, "quiet=1,stop=2" + (c.settings.empty() ? "" : "," + c.settings)));
+        env.push_back(
+            board_env(out, "quiet=1,stop=2" + (c.settings.empty() ? "" : "," + c.settings)));
         const proc_result r = run_program(c.argv, env, f.dir);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "virtual board: " + c.line + "\n");
@@ -163,7 +186,8 @@ TEST(CaptureFolder, AFolderWithoutRoomIsRefusedWithTheRealCause) {
     folder f;
     const std::string script =
         "mkdir -p \"$1/disk\" && mount -t tmpfs -o size=40k tmpfs \"$1/disk\" || exit 99; "
-        "mkdir -p \"$1/disk/out/snap\" && : > \"$1/disk/out/.board.lock\" && cp \"$1/out/events.csv\" \"$1/out/notes.txt\" \"$1/disk/out/\" "
+        "mkdir -p \"$1/disk/out/snap\" && : > \"$1/disk/out/.board.lock\" && cp "
+        "\"$1/out/events.csv\" \"$1/out/notes.txt\" \"$1/disk/out/\" "
         "&& ls -a \"$1/disk/out\" > \"$1/before\" && cat \"$1/disk/out/events.csv\" >> "
         "\"$1/before\" || exit 98; "
         "FLOAT_BOARD=\"virtual,pace=fast,quiet=1,stop=1,out=$1/disk/out\" \"$2\"; rc=$?; "
@@ -213,4 +237,35 @@ TEST(CaptureFolder, ASignalAtAnyMomentOfTheStartEndsWithWholeCaptures) {
             fs::remove(rec);
         }
     }
+}
+
+TEST(CaptureFolder, AHardKillLeavesAWavThatReadersTake) {
+    // Killed at moments around the first second of sound, in fast pace:
+    // whenever audio.wav is there, Python's wave module and sox open it.
+    folder f;
+    const std::vector<std::string> argv = {FLOATJUKE_PATH, "v1_640x480.m2v", "Angle.mp3"};
+    int seen = 0;
+    for (int delay_us = 0; delay_us <= 300000; delay_us += 12000) {
+        SCOPED_TRACE("SIGKILL after " + std::to_string(delay_us));
+        const std::string out = f.dir + "/kill";
+        const pid_t pid = start_program(argv, board_env(out, "quiet=1,snap=0"), f.dir);
+        usleep(useconds_t(delay_us));
+        kill(pid, SIGKILL);
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        const std::string wav = out + "/audio.wav";
+        if (fs::exists(wav)) {
+            ++seen;
+            EXPECT_EQ(
+                run_program(
+                    {"/usr/bin/python3", "-c", "import sys, wave; wave.open(sys.argv[1])", wav}, {})
+                    .status,
+                0);
+            const proc_result sox = run_program({"/usr/bin/sox", wav, "-n", "stat"}, {});
+            EXPECT_EQ(sox.status, 0) << sox.err;
+            EXPECT_TRUE(read_wav(wav).ok);
+        }
+        fs::remove_all(out);
+    }
+    EXPECT_GT(seen, 5) << "too few kills came after the file was made";
 }
