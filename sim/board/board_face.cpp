@@ -16,8 +16,9 @@ virtual_board& board_of(void* ctx) {
 }
 
 void read_registers(void* ctx, board_picture& out) {
-    video_side& v = board_of(ctx).video;
-    std::lock_guard lock(v.mu);
+    virtual_board& b = board_of(ctx);
+    const video_side& v = b.video;
+    std::lock_guard lock(b.video_mu);
     out.mix = v.mix;
     out.fr = v.fr;
     out.pictures = v.pictures;
@@ -31,7 +32,7 @@ void read_registers(void* ctx, board_picture& out) {
 void read_picture(void* ctx, board_picture& out) {
     virtual_board& b = board_of(ctx);
     video_side& v = b.video;
-    std::lock_guard lock(v.mu);
+    std::lock_guard lock(b.video_mu);
     out.mix = v.mix;
     out.fr = v.fr;
     out.pictures = v.pictures;
@@ -51,7 +52,7 @@ board_figures read_figures(void* ctx) {
     virtual_board& b = board_of(ctx);
     board_figures f;
     {
-        std::lock_guard lock(b.audio.mu);
+        std::lock_guard lock(b.audio_mu);
         f.pairs = b.audio.fifo.played;
         f.underruns = b.audio.fifo.underruns;
         f.pass_gaps = b.audio.fifo.pass_gaps;
@@ -61,7 +62,7 @@ board_figures read_figures(void* ctx) {
         f.dac_hz = b.audio.fifo.rate;
     }
     {
-        std::lock_guard lock(b.video.mu);
+        std::lock_guard lock(b.video_mu);
         f.pictures = b.video.pictures;
     }
     f.board_ns = clock_latest(b.clock);
@@ -84,9 +85,9 @@ void set_paused(void* ctx, bool on) {
 }
 
 uint32_t codec_hz(void* ctx) {
-    audio_side& a = board_of(ctx).audio;
-    std::lock_guard lock(a.mu);
-    return codec_dac_rate(a.chip).hz;
+    virtual_board& b = board_of(ctx);
+    std::lock_guard lock(b.audio_mu);
+    return codec_dac_rate(b.audio.chip).hz;
 }
 
 void end_run(void* ctx) {

@@ -30,10 +30,8 @@ void keep_shown_frame(video_side& v, const frame_view& scanned);
 void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
                const std::string& what);
 
-// Set on the thread whose access made a bus or guest error under strict=1.
-// The access path looks at it once the access is over and it holds no
-// model's lock, and then ends the run.
-inline thread_local constinit bool strict_end_pending = false;
+// Ends the run after a bus or guest error under strict=1, once the access
+// that made it is over and holds no side's lock (after_strict_end).
 [[noreturn]] void strict_end(virtual_board& b);
 
 // After the captures are finished nothing more is recorded: a thread still

@@ -19,7 +19,7 @@ namespace {
                                             bool is_write, uint32_t value) {
     bus_error(b, clock_now(b.clock, tc), is_write, value,
               hex32(phys) + ((phys & 3) ? ": not 4-byte aligned" : ": no device"));
-    if (strict_end_pending) strict_end(b);
+    if (after_access) hand_on(b);
 }
 
 [[gnu::noinline]] void trace(virtual_board& b, thread_clock& tc, bool is_write, uint32_t phys,
@@ -61,7 +61,7 @@ void op_stray(void* ctx, const volatile void* where, bool is_write, uint32_t val
     snprintf(what, sizeof what, "through %p: outside every mapped window",
              const_cast<const void*>(where));
     bus_error(b, clock_now(b.clock, tc), is_write, value, what);
-    if (strict_end_pending) strict_end(b);
+    if (after_access) hand_on(b);
 }
 
 void op_pause(void* ctx, unsigned usec) {
@@ -87,8 +87,9 @@ int64_t op_now(void* ctx) {
     return clock_now(b.clock, clock_self(b.clock));
 }
 
-// An access reaches its block's model under the block's lock; what the
-// thread then waits for, it waits for without it.
+// An access reaches its block's model under its side's lock; what the
+// thread then waits for, and what the access set off (hand_on.h), without
+// it.
 uint32_t board_read(virtual_board& b, uint32_t phys) {
     hold_if_finished(b);
     thread_clock& tc = clock_self(b.clock);
@@ -103,9 +104,11 @@ uint32_t board_read(virtual_board& b, uint32_t phys) {
     uint32_t v;
     const int64_t now = clock_now(b.clock, tc);
     {
-        const side_guard lock(b, blk->side);
+        const std::lock_guard lock(b.*blk->lock);
         v = blk->read(b, word, now, &wait_until);
     }
+    if (after_access) [[unlikely]]
+        hand_on_output(b);
     if (wait_until != INT64_MIN) {
         // In real time the wait is slept off: the timeline holds its rows
         // from its start until it is over.
@@ -117,8 +120,8 @@ uint32_t board_read(virtual_board& b, uint32_t phys) {
     }
     if (b.settings.trace) [[unlikely]]
         trace(b, tc, false, phys, v, *blk);
-    if (strict_end_pending) [[unlikely]]
-        strict_end(b);
+    if (after_access) [[unlikely]]
+        hand_on(b);
     return v;
 }
 
@@ -136,12 +139,12 @@ void board_write(virtual_board& b, uint32_t phys, uint32_t value) {
     const unsigned word = (phys - blk->base) / 4;
     int64_t now = blk->write_time ? blk->write_time(b.clock, tc, word) : INT64_MIN;
     {
-        const side_guard lock(b, blk->side);
+        const std::lock_guard lock(b.*blk->lock);
         if (now == INT64_MIN) now = clock_now(b.clock, tc);
         blk->write(b, word, value, now);
     }
-    if (strict_end_pending) [[unlikely]]
-        strict_end(b);
+    if (after_access) [[unlikely]]
+        hand_on(b);
 }
 
 }  // namespace sim

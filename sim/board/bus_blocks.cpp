@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <mutex>
 
 #include "hw/memory_map.h"
 #include "sim/board/audio_policy.h"
@@ -83,7 +84,7 @@ constexpr std::array<bus_block, 5> kBlocks = {{
      .base = AUDIO_FIFO_PHYS,
      .span = AUDIO_FIFO_SPAN,
      .costs_bus_time = true,
-     .side = bus_side::audio,
+     .lock = &virtual_board::audio_mu,
      .read = audio_fifo_read,
      .write = audio_fifo_write,
      .reset = audio_fifo_reset},
@@ -91,7 +92,7 @@ constexpr std::array<bus_block, 5> kBlocks = {{
      .base = VIP_MIX_PHYS,
      .span = VIP_MIX_SPAN,
      .costs_bus_time = true,
-     .side = bus_side::video,
+     .lock = &virtual_board::video_mu,
      .read = mixer_at,
      .write = mixer_set,
      .reset = mixer_start},
@@ -99,7 +100,7 @@ constexpr std::array<bus_block, 5> kBlocks = {{
      .base = VIP_FRAME_READER0_PHYS,
      .span = VIP_FRAME_READER0_SPAN,
      .costs_bus_time = true,
-     .side = bus_side::video,
+     .lock = &virtual_board::video_mu,
      .read = frame_reader_at,
      .write = frame_reader_set,
      .write_time = frame_reader_time,
@@ -108,7 +109,7 @@ constexpr std::array<bus_block, 5> kBlocks = {{
      .base = OC_I2C_AUDIO_PHYS,
      .span = OC_I2C_AUDIO_SPAN,
      .costs_bus_time = true,
-     .side = bus_side::audio,
+     .lock = &virtual_board::audio_mu,
      .read = i2c_at,
      .write = i2c_set,
      .reset = i2c_start},
@@ -117,7 +118,7 @@ constexpr std::array<bus_block, 5> kBlocks = {{
      .span = HW_REGS_BASE - AXI_BASE,
      .costs_bus_time = false,
      .other_words = "word",
-     .side = bus_side::memory,
+     .lock = &virtual_board::memdev_mu,
      .read = memory_at,
      .write = memory_set},
 }};
@@ -134,7 +135,7 @@ const bus_block* bus_find(uint32_t phys) {
 void bus_reset(virtual_board& b) {
     for (const bus_block& blk : kBlocks) {
         if (!blk.reset) continue;
-        const side_guard lock(b, blk.side);
+        const std::lock_guard lock(b.*blk.lock);
         blk.reset(b);
     }
 }

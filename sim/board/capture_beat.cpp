@@ -44,10 +44,10 @@ void board_beat(virtual_board& b) {
         b.flush_next_ns = latest + kBeatNs;
         trace_flush(b.trace);
         {
-            std::lock_guard audio_lock(b.audio.mu);
+            std::lock_guard order(b.audio.hand_mu);
             wav_beat(b.audio.wav);
         }
-        std::lock_guard video_lock(b.video.mu);
+        std::lock_guard order(b.video.hand_mu);
         if (b.video.frames_file && fflush(b.video.frames_file.get()) != 0) {
             capture_failed(b.capture_errors, FRAMES_FILE, errno);
             b.video.frames_file.reset();
@@ -57,7 +57,7 @@ void board_beat(virtual_board& b) {
     std::vector<event_row> rows;
     events_settled settled{INT64_MIN};
     {
-        std::lock_guard audio_lock(b.audio.mu);
+        std::lock_guard audio_lock(b.audio_mu);
         std::lock_guard events_lock(b.events.mu);
         settled = settled_before(b);
         if (settled.before_ns == INT64_MIN || settled.before_ns < b.beat_next_ns) return;

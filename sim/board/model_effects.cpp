@@ -3,14 +3,11 @@
 // frame selects with their checksum and snapshots, codec writes, memory-device
 // refusals, bus and guest errors.
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "sim/board/board_parts.h"
-#include "sim/capture/checksum.h"
 
 namespace sim {
 
@@ -22,30 +19,23 @@ std::string hex32(uint32_t v) {
 
 namespace {
 
-struct busy_guard {
-    virtual_board& b;
-    explicit busy_guard(virtual_board& board) : b(board) { b.capturing.fetch_add(1); }
-    ~busy_guard() { b.capturing.fetch_sub(1); }
-};
-
 // The stderr line of the error that ends a strict run, kept by the thread
 // that made it until its access is over.
 thread_local std::string strict_line;
 
 void strict_stop(virtual_board& b, std::string line) {
-    if (!b.settings.strict || strict_end_pending) return;
+    if (!b.settings.strict || (after_access & after_strict_end)) return;
     strict_line = std::move(line);
-    strict_end_pending = true;
+    after_access |= after_strict_end;
 }
 
+// The DAC's output is kept with the audio side, in order, and handed on
+// once the access lets the side's lock go (hand_on.h).
 void dac_play(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate, int64_t first_ns) {
-    auto* b = static_cast<virtual_board*>(ctx);
-    wav_write(b->audio.wav, pairs, n, rate);
-    // A recorder in fast pace may hold the thread until it has room.
-    if (b->view.dac_play) [[unlikely]] {
-        const busy_guard busy(*b);
-        b->view.dac_play(b->view.ctx, pairs, n, rate, first_ns);
-    }
+    audio_side& a = static_cast<virtual_board*>(ctx)->audio;
+    a.played.pieces.push_back({dac_piece::kind::play, rate, first_ns, n});
+    a.played.pairs.insert(a.played.pairs.end(), pairs, pairs + n);
+    after_access |= after_dac;
 }
 
 void dac_dry_spell(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent, uint32_t rate,
@@ -61,8 +51,8 @@ void dac_dry_spell(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t sile
             timeline_underrun(b->timeline, start_ns, length_ns);
     }
     // The listener hears the gap: the WAV keeps it as silence.
-    wav_silence(b->audio.wav, silent, rate);
-    if (b->view.dac_silence) b->view.dac_silence(b->view.ctx, silent, rate, start_ns);
+    b->audio.played.pieces.push_back({dac_piece::kind::silence, rate, start_ns, silent});
+    after_access |= after_dac;
 }
 
 // Asked at the push that ends a dry spell: the pushing thread paused since.
@@ -109,70 +99,19 @@ void guest_error_made(void* ctx, const guest_error& e) {
                        (e.is_write ? " (value " + value + ")" : "") + "; strict=1 ends the run");
 }
 
-void capture_picture(virtual_board& b, const frame_view& view, int64_t t_ns) {
-    video_side& v = b.video;
-    v.pictures++;
-    if (v.frames_file && view.pixels) {
-        if (fwrite(view.pixels, 1, view.bytes(), v.frames_file.get()) == view.bytes()) {
-            v.frames_bytes += view.bytes();
-        } else {
-            // The file keeps whole pictures only (it is written unbuffered).
-            const int err = errno;
-            if (ftruncate(fileno(v.frames_file.get()), off_t(v.frames_bytes)) != 0) {
-            }
-            capture_failed(b.capture_errors, FRAMES_FILE, err);
-            v.frames_file.reset();
-        }
-    }
-    if (b.settings.snap == 0 || v.pictures % b.settings.snap != 0) return;
-    // The worker composes and encodes; here only the picture is copied. With
-    // fast pacing the worker is waited for when it still has the last one
-    // (board time does not move meanwhile); in real time a snapshot it cannot
-    // take yet is dropped rather than holding up the program. After a file
-    // that could not be written no more are taken; the contact sheet shows
-    // those written.
-    snapshot_queue& q = v.snaps;
-    if (!q.on_failure) {
-        q.on_failure = [&b](const std::string& name, int err) {
-            capture_failed(b.capture_errors, name, err);
-        };
-        q.keep_files = b.settings.snap_keep;
-    }
-    snapshot_job job;
-    if (!snapshot_take_job(q, job, b.settings.pace == board_pace::fast)) return;
-    job.name = snapshot_name(v.pictures);
-    job.path = b.settings.out + "/" + job.name;
-    job.picture = v.pictures;
-    job.t_ns = t_ns;
-    job.mix = v.mix;
-    job.width = view.pixels ? view.width : 0;
-    job.height = view.pixels ? view.height : 0;
-    job.pixels.assign(view.pixels, view.pixels + (view.pixels ? view.bytes() : 0));
-    snapshot_push(q, v.contact, std::move(job));
-    if (b.timeline.on) [[unlikely]]
-        timeline_snapshot(b.timeline, t_ns, v.pictures, snapshot_name(v.pictures));
-}
-
 // A select right after go picks the start frame; later ones show a picture.
+// What the pictures' captures and the view make of it is handed on after
+// the access (hand_on.h).
 void frame_selected(void* ctx, bool start_frame, int64_t t_ns) {
     auto& b = *static_cast<virtual_board*>(ctx);
-    const busy_guard busy(b);
     video_side& v = b.video;
-    const std::span<const uint8_t> memory = memdev_axi_memory(b.memdev);
-    const frame_view view = frame_reader_scan(v.fr, memory);
-    const uint64_t sum = view.pixels ? picture_checksum({view.pixels, view.bytes()}) : 0;
-    event_frame(b.events, t_ns, start_frame, frame_reader_active(v.fr), sum,
-                mixer_layer_x(v.mix, 2), mixer_layer_y(v.mix, 2));
-    if (b.timeline.on) [[unlikely]]
-        timeline_frame(b.timeline, t_ns, start_frame, v.pictures + (start_frame ? 0 : 1),
-                       frame_reader_active(v.fr), sum, mixer_layer_x(v.mix, 2),
-                       mixer_layer_y(v.mix, 2));
+    if (!start_frame) v.pictures++;
+    v.selected.push_back({start_frame, t_ns, v.pictures, v.fr, v.mix});
+    after_access |= after_pictures;
+    // The window's copy is taken now: the program may rewrite the frame as
+    // soon as the access is over.
     if (v.shown.kept) [[unlikely]]
-        keep_shown_frame(v, view);
-    if (!start_frame) {
-        capture_picture(b, view, t_ns);
-        if (b.view.picture) b.view.picture(b.view.ctx, v.mix, view, t_ns);
-    }
+        keep_shown_frame(v, frame_reader_scan(v.fr, memdev_axi_memory(b.memdev)));
 }
 
 void update_dac(virtual_board& b, int64_t now) {
@@ -180,7 +119,11 @@ void update_dac(virtual_board& b, int64_t now) {
     const bool active = codec_active(a.chip);
     const uint32_t rate = codec_dac_rate(a.chip).hz;
     fifo_set_dac(a.fifo, now, active, rate, b.effects);
-    if (active) wav_prepare(a.wav, rate);
+    // The WAV's file is made at the start rather than at the first pair.
+    if (active) {
+        a.played.pieces.push_back({dac_piece::kind::start, rate, now, 0});
+        after_access |= after_dac;
+    }
     if (b.timeline.on) [[unlikely]]
         timeline_dac_rate(b.timeline, now, active ? rate : 0);
 }
@@ -233,7 +176,7 @@ void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
 // exit() finishes the captures (the program's exit hook) with status 1.
 void strict_end(virtual_board& b) {
     (void)b;
-    strict_end_pending = false;
+    after_access &= uint8_t(~after_strict_end);
     fprintf(stderr, "%s\n", strict_line.c_str());
     exit(1);
 }

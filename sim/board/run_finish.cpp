@@ -35,14 +35,14 @@ int64_t end_time(virtual_board& b, run_end end) {
     return clock_latest(b.clock);
 }
 
-void finish_audio(virtual_board& b, run_end end, int64_t t_end) {
-    audio_side& a = b.audio;
-    fifo_advance(a.fifo, t_end, b.effects);
-    // A program that ended by itself leaves the DAC to play out the FIFO, as
-    // on the board; a stopped run ends where board time stands.
-    if (end == run_end::program) fifo_play_out(a.fifo, b.effects);
-    fifo_send(a.fifo, b.effects);  // what the DAC took and has not handed on
-    wav_close(a.wav, codec_dac_rate(a.chip).hz);
+// The DAC plays up to the end: a program that ended by itself leaves it to
+// play out the FIFO, as on the board; a stopped run ends where board time
+// stands. The caller holds the audio side's lock.
+void finish_dac(virtual_board& b, run_end end, int64_t t_end) {
+    sample_fifo& f = b.audio.fifo;
+    fifo_advance(f, t_end, b.effects);
+    if (end == run_end::program) fifo_play_out(f, b.effects);
+    fifo_send(f, b.effects);  // what the DAC took and has not handed on
 }
 
 void finish_video(virtual_board& b) {
@@ -68,21 +68,24 @@ int process_status(virtual_board& b, run_end end, int exit_status) {
     return status;
 }
 
-run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_end) {
-    run_summary s;
-    s.pictures_shown = b.video.pictures;
-    s.sample_pairs = b.audio.fifo.played;
-    s.underruns = b.audio.fifo.underruns;
-    s.pass_gaps = b.audio.fifo.pass_gaps;
-    s.pass_gap_ms = double(b.audio.fifo.pass_gap_ns) / 1e6;
-    s.dac_lag_max_ms = double(audio_lag_most_ns(b.audio)) / 1e6;
-    s.overruns = b.audio.fifo.overruns;
+// The models' part of the summary, read under their sides' locks.
+void summarise_audio(virtual_board& b, run_summary& s) {
+    const audio_side& a = b.audio;
+    s.sample_pairs = a.fifo.played;
+    s.underruns = a.fifo.underruns;
+    s.pass_gaps = a.fifo.pass_gaps;
+    s.pass_gap_ms = double(a.fifo.pass_gap_ns) / 1e6;
+    s.dac_lag_max_ms = double(audio_lag_most_ns(a)) / 1e6;
+    s.overruns = a.fifo.overruns;
+    for (size_t i = 0; i < s.codec_registers.size(); ++i) s.codec_registers[i] = a.chip.regs[i];
+    s.dac_rate = codec_dac_rate(a.chip).hz;
+}
+
+// The rest, once every capture is closed.
+void summarise_run(virtual_board& b, run_summary& s, run_end end, int exit_status, int64_t t_end) {
     s.bus_errors = b.bus_errors.load();
     s.guest_errors = b.guest_errors.load();
     s.board_seconds = double(t_end) / 1e9;
-    for (size_t i = 0; i < s.codec_registers.size(); ++i)
-        s.codec_registers[i] = b.audio.chip.regs[i];
-    s.dac_rate = codec_dac_rate(b.audio.chip).hz;
     s.end = end_name(end);
     if (end == run_end::signal) s.signal = signal_name(b.signal_number.load());
     s.exit_status = process_status(b, end, exit_status);
@@ -90,7 +93,6 @@ run_summary summarise(virtual_board& b, run_end end, int exit_status, int64_t t_
     s.wav_files = b.audio.wav.names;
     s.snapshots = b.video.snaps.written;
     s.capture_errors = capture_error_list(b.capture_errors);
-    return s;
 }
 
 void print_end_line(virtual_board& b, const run_summary& s, int program_status) {
@@ -117,21 +119,44 @@ void print_end_line(virtual_board& b, const run_summary& s, int program_status) 
 
 }  // namespace
 
+// Each side's lock is taken only to finish its model and read it; the
+// captures are closed and the summary written with no lock held. Threads
+// still running meanwhile reach models that nothing records any more: the
+// hand-on of each side is closed first.
 bool board_finish(virtual_board& b, run_end end, int exit_status) {
     if (b.finishing.exchange(true)) return false;
     // The live view reads the models under their locks: it stops first.
     view_stop(b.live);
-    std::lock_guard beat_lock(b.beat_mu);
-    std::lock_guard video_lock(b.video.mu);
-    std::lock_guard audio_lock(b.audio.mu);
+    // A beat under way ends; later ones find the run finishing.
+    { const std::lock_guard beat_lock(b.beat_mu); }
     const int64_t t_end = end_time(b, end);
-    finish_audio(b, end, t_end);
+    run_summary s;
+    {
+        const std::lock_guard lock(b.audio_mu);
+        finish_dac(b, end, t_end);
+        summarise_audio(b, s);
+    }
+    dac_hand_on(b);
+    {
+        const std::lock_guard order(b.audio.hand_mu);
+        b.audio.hand_closed = true;
+    }
+    {
+        const std::lock_guard lock(b.video_mu);
+        s.pictures_shown = b.video.pictures;
+    }
+    pictures_hand_on(b);
+    {
+        const std::lock_guard order(b.video.hand_mu);
+        b.video.hand_closed = true;
+    }
+    wav_close(b.audio.wav, s.dac_rate);
     finish_video(b);
     view_finish(b.live);
     trace_close(b.trace);
     events_close(b.events);
     timeline_close(b.timeline);
-    const run_summary s = summarise(b, end, exit_status, t_end);
+    summarise_run(b, s, end, exit_status, t_end);
     if (!summary_write(b.settings.out + "/" + SUMMARY_FILE, s, &b.summary))
         capture_failed(b.capture_errors, SUMMARY_FILE, errno);
     b.exit_status = process_status(b, end, exit_status);

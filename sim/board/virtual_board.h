@@ -16,8 +16,9 @@
 #include "hw/clock.h"
 #include "hw/memdev.h"
 #include "hw/pause.h"
+#include "sim/board/board_lock.h"
+#include "sim/board/hand_on.h"
 #include "sim/board/settings.h"
-#include "sim/board/spin_lock.h"
 #include "sim/capture/capture_errors.h"
 #include "sim/capture/capture_file.h"
 #include "sim/capture/contact_sheet.h"
@@ -53,31 +54,34 @@ struct shown_frame {
     std::vector<uint8_t> pixels;
 };
 
-// Mixer and frame reader: the video thread's blocks.
+// Mixer and frame reader: the video thread's blocks, under the board's
+// video_mu.
 struct video_side {
-    std::mutex mu;
     mixer mix;
     frame_reader fr;
     uint64_t pictures = 0;
     shown_frame shown;
-    contact_thumbs contact;  // the snapshot worker's while it runs
+    std::vector<frame_select> selected;  // not yet handed on
+    // Held while the selects are handed on: what follows is its.
+    std::mutex hand_mu;
+    std::vector<frame_select> handing;
+    bool hand_closed = false;  // the run's end took the captures below
+    contact_thumbs contact;    // the snapshot worker's while it runs
     snapshot_queue snaps;
     file_ptr frames_file;  // unbuffered: a picture reaches the file whole or not at all
     uint64_t frames_bytes = 0;
 };
 
-// FIFO, I2C master, I2C bus and codec: the audio side. The thread that
-// feeds the FIFO takes the lock at each of its accesses, about four a sample
-// pair; the others (the captures' beat, the status line, the sound) hold it
-// for a look at the counters. Nobody holds it for long but the end of the
-// run, so it is a spin lock: half the cost of a mutex at each access.
+// FIFO, I2C master, I2C bus and codec: the audio side, under the board's
+// audio_mu. The thread that feeds the FIFO takes the lock at each of its
+// accesses, about four a sample pair; the others (the captures' beat, the
+// status line, the sound) for a look at the counters.
 struct audio_side {
-    spin_lock mu;
     sample_fifo fifo;
     i2c_master i2c;
     i2c_bus bus;
     codec chip;
-    wav_capture wav;
+    dac_output played;  // not yet handed on
     // Pushes made after polls that all found the FIFO full: the program's
     // "audio chip error..." lines, for the status line.
     bool polled_full = false;
@@ -85,6 +89,11 @@ struct audio_side {
     // Real time: the thread that waits for room in the FIFO, whose board
     // time is the DAC's.
     const thread_clock* feeder = nullptr;
+    // Held while the DAC's output is handed on: what follows is its.
+    std::mutex hand_mu;
+    dac_output handing;
+    bool hand_closed = false;  // the run's end took the WAV
+    wav_capture wav;
 };
 
 // Real time: how far the DAC is behind board time now, and the most it has
@@ -102,7 +111,11 @@ struct virtual_board {
     board_clock clock;
     sem_t wake{};
 
-    std::mutex memdev_mu;
+    // The sides' locks, one type, so that a row of the table of blocks
+    // names its side's lock.
+    board_lock video_mu;
+    board_lock audio_mu;
+    board_lock memdev_mu;
     virtual_memdev memdev;
 
     video_side video;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -340,7 +341,7 @@ TEST(Board, AnotherThreadTakingTheAudioSideWhileTheFifoIsFed) {
     std::thread other([&] {
         uint64_t last = 0;
         while (!done.load()) {
-            std::lock_guard lock(rig.b->audio.mu);
+            std::lock_guard lock(rig.b->audio_mu);
             const uint64_t played = rig.b->audio.fifo.played;
             if (played < last) grew = false;
             last = played;
@@ -366,6 +367,54 @@ TEST(Board, AnotherThreadTakingTheAudioSideWhileTheFifoIsFed) {
     EXPECT_EQ(summary["sample_pairs"], 30600);
     EXPECT_EQ(summary["underruns"], 0);
     EXPECT_EQ(summary["overruns"], 0);
+}
+
+// A view that holds the feeding thread inside its access (a recorder
+// waiting for room in fast pace) holds no lock another thread's access
+// needs: another thread reads the FIFO and the I2C master meanwhile, and
+// every pair still reaches the view and the WAV, in order.
+TEST(Board, AViewThatHoldsTheFeederHoldsUpNoOtherThreadsAccess) {
+    board_rig rig;
+    struct held_view {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool inside = false, go = false;
+        std::vector<int16_t> left;
+    } view;
+    rig.b->view.ctx = &view;
+    rig.b->view.dac_play = [](void* ctx, const sim::sample_pair* pairs, size_t n, uint32_t,
+                              int64_t) {
+        auto& v = *static_cast<held_view*>(ctx);
+        std::unique_lock lock(v.mu);
+        for (size_t i = 0; i < n; ++i) v.left.push_back(pairs[i][0]);
+        v.inside = true;
+        v.cv.notify_all();
+        v.cv.wait(lock, [&] { return v.go; });
+    };
+    rig.start_dac();
+    std::thread feeder([&] { rig.push(3000); });
+    {
+        std::unique_lock lock(view.mu);
+        view.cv.wait(lock, [&] { return view.inside; });
+    }
+    EXPECT_EQ(reg_read(rig.block(AUDIO_FIFO_PHYS), FIFO_DEPTH), 256u);
+    EXPECT_EQ(reg_read(rig.block(OC_I2C_AUDIO_PHYS), I2C_CONTROL), 0x80u);
+    {
+        std::lock_guard lock(view.mu);
+        view.go = true;
+    }
+    view.cv.notify_all();
+    feeder.join();
+    rig.finish();
+
+    const wav_data w = read_wav(rig.dir + "/audio.wav");
+    ASSERT_TRUE(w.ok);
+    ASSERT_EQ(w.frames, 3000);
+    ASSERT_EQ(view.left.size(), 3000u);
+    for (size_t i = 0; i < 3000; ++i) {
+        ASSERT_EQ(w.samples[2 * i], int16_t(i + 1)) << i;
+        ASSERT_EQ(view.left[i], int16_t(i + 1)) << i;
+    }
 }
 
 TEST(Board, CodecWritesAndClearsAreEvents) {
