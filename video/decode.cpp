@@ -59,6 +59,12 @@ struct decode_pass {
     // A program stream's video bytes, taken out of each read.
     ps_demux demux;
     std::vector<uint8_t> video;
+    // Reference pictures (I, P) decoded since the sequence started, and
+    // whether the group of pictures that holds the current one is closed.
+    unsigned references;
+    bool closed_gop;
+    // A B-picture decoded without its forward reference, until it is due.
+    const mpeg2_picture_t* unseen;
 };
 
 // Releases the pool's picture buffers however the call ends.
@@ -145,7 +151,24 @@ void lend(decode_pass& p) {
     mpeg2_set_buf(p.decoder, p.current_fbuf->buf, p.current_fbuf);
 }
 
+// An open group of pictures begins with B-pictures that predict from the
+// picture before its I-picture. At the file's start, or once a new sequence
+// has dropped the decoder's references, that picture was never decoded: the
+// decoder would predict from an empty buffer and hand out green blocks. Such
+// a picture is decoded (the decoder's order needs it) but not shown.
+void on_picture_start(decode_pass& p) {
+    lend(p);
+    const mpeg2_picture_t* picture = p.info->current_picture;
+    if (!picture) return;
+    if ((picture->flags & PIC_MASK_CODING_TYPE) != PIC_FLAG_CODING_TYPE_B) {
+        ++p.references;
+        return;
+    }
+    p.unseen = p.references < 2 && !p.closed_gop ? picture : nullptr;
+}
+
 void on_sequence(decode_pass& p) {
+    p.references = 0;
     const mpeg2_sequence_t* seq = p.info->sequence;
     // frame_period counts a 27 MHz clock.
     if (seq->frame_period != 0) p.result.period_us = seq->frame_period / 27;
@@ -230,7 +253,12 @@ void show_picture(decode_pass& p, const uint8_t* rgb) {
 }
 
 void on_picture_finished(decode_pass& p, mpeg2_state_t state) {
-    if (p.info->display_fbuf) show_picture(p, p.info->display_fbuf->buf[0]);
+    if (p.info->display_fbuf) {
+        if (p.unseen && p.info->display_picture == p.unseen)
+            p.unseen = nullptr;
+        else
+            show_picture(p, p.info->display_fbuf->buf[0]);
+    }
     if (p.info->discard_fbuf)
         static_cast<mpeg_frame_buffer*>(p.info->discard_fbuf->id)->used = false;
     if (state == STATE_SLICE) return;
@@ -305,8 +333,11 @@ mpeg_pass mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0,
             case STATE_SEQUENCE:
                 on_sequence(p);
                 break;
+            case STATE_GOP:
+                p.closed_gop = p.info->gop && (p.info->gop->flags & GOP_FLAG_CLOSED_GOP) != 0;
+                break;
             case STATE_PICTURE:
-                lend(p);
+                on_picture_start(p);
                 break;
             case STATE_SLICE:
             case STATE_END:

@@ -46,7 +46,9 @@ struct mpeg_pass {
 // file, one that cannot be read such as a folder) is refused with one line
 // on standard error (gated by `state.not_stream`) and nothing is shown.
 // At the end of the file the decoder is handed a sequence end code, so the
-// pictures it still holds are shown too: every picture once, in order.
+// pictures it still holds are shown too: every picture once, in order,
+// except the B-pictures of an open group of pictures whose forward reference
+// was never decoded (at the file's start or a new sequence's).
 // Pictures that are not 640x480 are shown top-left in the frame, cropped or
 // padded with black, with a notice line at most once per pass (gated by
 // `state.size_notice`). A sequence too large for

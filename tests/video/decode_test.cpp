@@ -96,6 +96,26 @@ TEST(LoopPoint, AfterAnOddPassTheNextPictureGoesToTheBufferNotOnScreen) {
         EXPECT_EQ(crc32_of(run.shown[i + 15]), crc32_of(run.shown[i])) << "picture " << i;
 }
 
+TEST(OpenGop, ASequenceStartedAgainShowsWhatTheFilesStartShows) {
+    // After the end code the decoder has no reference left: the second
+    // sequence's leading B-pictures are hidden like the first's, and each
+    // shown picture is the one the reference decoder gives for the cut alone.
+    const decode_run run = decode_file(media("open_gop_twice.m2v"));
+    const std::vector<picture> ref = reference_pictures(media("open_gop.m2v"), false);
+    ASSERT_GT(ref.size(), 1u);
+    ASSERT_EQ(run.shown.size(), 2 * ref.size());
+    for (size_t i = 0; i < run.shown.size(); ++i) {
+        const size_t own = i % ref.size();
+        const double best = psnr(run.shown[i], ref[own], 7);
+        EXPECT_GE(psnr(run.shown[i], ref[own]), 44.0) << "picture " << i;
+        for (size_t j = 0; j < ref.size(); ++j) {
+            if (j == own) continue;
+            EXPECT_LT(psnr(run.shown[i], ref[j], 7), best - 6.0)
+                << "picture " << i << " vs reference " << j;
+        }
+    }
+}
+
 TEST_P(CleanStream, PrintsTheSequenceLineThenThreeLinesPerPicture) {
     const clean_stream& s = GetParam();
     const decode_run run = decode_file(media(s.file), 2, false);
@@ -117,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
                     clean_stream{"m1v_640x480.m1v", false, nullptr, nullptr},
                     clean_stream{"m2v_lowdelay.m2v", false, nullptr, nullptr},
                     clean_stream{"m2v_two_sequences.m2v", false, nullptr, nullptr},
+                    // Cut at an open group of pictures: the leading B-pictures,
+                    // whose forward reference is not in the file, are not shown.
+                    clean_stream{"open_gop.m2v", false, nullptr, nullptr},
                     clean_stream{"m2v_interlaced.m2v", true, nullptr, nullptr},
                     clean_stream{"m2v_320x240.m2v", false, "76800(320x240)",
                                  "[FRAME 0] picture 320x240 is not 640x480: shown top-left, "
