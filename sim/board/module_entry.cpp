@@ -17,8 +17,14 @@ namespace {
 
 void print_start_line(const board_settings& s) {
     if (s.quiet) return;
-    char stop[48] = "";
-    if (s.stop_s > 0) snprintf(stop, sizeof stop, ", stop after %g s", s.stop_s);
+    // Without stop= a fast run goes on at a full core for as long as the
+    // program does (floatjuke: for ever), so the line says how it ends.
+    char stop[80] = "";
+    if (s.stop_s > 0)
+        snprintf(stop, sizeof stop, ", stop after %g s", s.stop_s);
+    else if (s.pace == board_pace::fast)
+        snprintf(stop, sizeof stop,
+                 ", runs until the program ends or Ctrl-C or SIGTERM stops it (no stop=)");
     fprintf(stderr, "virtual board: pace=%s%s, captures in %s\n",
             s.pace == board_pace::fast ? "fast" : "realtime", stop, s.out.c_str());
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/board/settings.h"
 
+#include <algorithm>
+
 #include "sim/board/settings_table.h"
 
 namespace sim {
@@ -34,10 +36,10 @@ std::string apply(std::string_view item, board_settings* s) {
     for (const board_setting& row : board_setting_table()) {
         if (row.key != key) continue;
         std::string why;
-        if (row.parse(value, *s, why)) return {};
+        if (row.parse(row, value, *s, why)) return {};
         if (!why.empty()) return why;
         return "bad value " + quoted(value) + " for " + std::string(key) + " (" +
-               std::string(row.expects) + ")";
+               setting_expects(row) + ")";
     }
     return "unknown setting " + quoted(key) + " (known: " + setting_keys() + ")";
 }
@@ -50,13 +52,21 @@ parsed_settings parse_board_settings(const char* list) {
     for (std::string_view rest(list);;) {
         const size_t comma = rest.find(',');
         const std::string_view item = rest.substr(0, comma);
-        const std::string why = apply(item, &p.settings);
+        const size_t eq = item.find('=');
+        const std::string_view key = item.substr(0, eq);
+        // A second value for a key would silently replace the first.
+        const bool repeated = eq != std::string_view::npos &&
+                              std::any_of(p.settings.given.begin(), p.settings.given.end(),
+                                          [&](const auto& given) { return given.first == key; });
+        const std::string why = repeated ? "setting " + quoted(key) +
+                                               " is given twice (each key once; faults "
+                                               "combine with '+')"
+                                         : apply(item, &p.settings);
         if (!why.empty()) {
             p.error = "FLOAT_BOARD=virtual," + std::string(list) + ": " + why;
             return p;
         }
-        const size_t eq = item.find('=');
-        p.settings.given.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+        p.settings.given.emplace_back(key, item.substr(eq + 1));
         if (comma == std::string_view::npos) return p;
         rest.remove_prefix(comma + 1);
     }

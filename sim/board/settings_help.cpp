@@ -2,6 +2,7 @@
 #include "sim/board/settings_help.h"
 
 #include <array>
+#include <string>
 
 namespace sim {
 
@@ -24,9 +25,13 @@ constexpr std::array kTimeline{
     help_line{"run", "the settings and the program's arguments, at time 0"},
 };
 
+void print_line(FILE* out, std::string_view item, std::string_view meaning) {
+    fprintf(out, "    %-17.*s%.*s\n", int(item.size()), item.data(), int(meaning.size()),
+            meaning.data());
+}
+
 void print_line(FILE* out, const help_line& l) {
-    fprintf(out, "    %-17.*s%.*s\n", int(l.item.size()), l.item.data(), int(l.meaning.size()),
-            l.meaning.data());
+    print_line(out, l.item, l.meaning);
 }
 
 }  // namespace
@@ -35,7 +40,7 @@ void print_settings_help(FILE* out) {
     fprintf(out, "  settings of the virtual board, comma-separated after virtual:\n");
     for (const board_setting& row : board_setting_table())
         for (const help_line& l : row.help)
-            if (!l.item.empty()) print_line(out, l);
+            if (!l.item.empty()) print_line(out, l.item, help_meaning(row, l));
     fprintf(out, "  faults:\n");
     for (const board_fault& row : board_fault_table()) print_line(out, row.help);
     fprintf(out, "  figures in summary.json (also on the status line):\n");

@@ -5,38 +5,85 @@
 #include "sim/board/settings_table.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
+#include <cstdio>
 
 namespace sim {
 
 namespace {
 
+// Decimal digits only: from_chars alone would stop at a sign or a space,
+// and strtod would take "0x10", " 5" and "1e3".
+bool all_digits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool parse_uint(std::string_view s, uint64_t lo, uint64_t hi, uint64_t* out) {
     uint64_t v = 0;
+    if (!all_digits(s)) return false;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc{} || end != s.data() + s.size() || s.empty()) return false;
+    if (ec != std::errc{} || end != s.data() + s.size()) return false;
     if (v < lo || v > hi) return false;
     *out = v;
     return true;
 }
 
-bool parse_uint32(std::string_view s, uint32_t lo, uint32_t hi, uint32_t* out) {
-    uint64_t v = 0;
-    if (!parse_uint(s, lo, hi, &v)) return false;
-    *out = uint32_t(v);
+// DIGITS or DIGITS.DIGITS.
+bool parse_fraction(std::string_view s, double* out) {
+    const size_t dot = s.find('.');
+    if (!all_digits(s.substr(0, dot))) return false;
+    if (dot != std::string_view::npos && !all_digits(s.substr(dot + 1))) return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || end != s.data() + s.size()) return false;
+    *out = v;
     return true;
 }
 
-bool parse_seconds(std::string_view s, double* out) {
-    // from_chars for double is in libstdc++ 11+, but strtod keeps "1e3" etc. too.
-    if (s.empty() || s.size() > 32) return false;
-    std::string text(s);
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(v) || v <= 0 || v > 1e6) return false;
-    *out = v;
+bool takes_count(const number_bounds& b, uint64_t v) {
+    return (v >= b.lo && v <= b.hi) || (v == 0 && !b.zero.empty());
+}
+
+bool takes_seconds(const number_bounds& b, double v) {
+    return v > double(b.lo) && v <= double(b.hi);
+}
+
+// The parse of every number row.
+bool take_number(const board_setting& row, std::string_view v, board_settings& s, std::string&) {
+    if (row.seconds) {
+        double d = 0;
+        if (!parse_fraction(v, &d) || !takes_seconds(row.bounds, d)) return false;
+        s.*row.seconds = d;
+        return true;
+    }
+    uint64_t n = 0;
+    if (!parse_uint(v, 0, UINT64_MAX, &n) || !takes_count(row.bounds, n)) return false;
+    s.*row.count = uint32_t(n);
     return true;
+}
+
+std::string range_of(const number_bounds& b) {
+    const std::string lo = std::to_string(b.lo), hi = std::to_string(b.hi);
+    return b.fraction ? "above " + lo + ", at most " + hi : lo + " to " + hi;
+}
+
+std::string number_text(double v) {
+    char text[32];
+    snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// "(1 to 1000000, 0 none, default 250)": the default is said when it is a
+// value the setting takes (stop's 0 is none).
+std::string number_detail(const board_setting& row) {
+    const board_settings defaults{};
+    const number_bounds& b = row.bounds;
+    std::string d = range_of(b);
+    if (!b.zero.empty()) d += ", 0 " + std::string(b.zero);
+    if (row.seconds && takes_seconds(b, defaults.*row.seconds))
+        d += ", default " + number_text(defaults.*row.seconds);
+    if (row.count && takes_count(b, defaults.*row.count))
+        d += ", default " + std::to_string(defaults.*row.count);
+    return d;
 }
 
 bool parse_flag(std::string_view s, bool* out) {
@@ -45,16 +92,32 @@ bool parse_flag(std::string_view s, bool* out) {
     return false;
 }
 
+// The live window's size: its least and its largest.
+constexpr uint64_t kViewMin[2] = {64, 36};
+constexpr uint64_t kViewMax[2] = {7680, 4320};
+
 // WIDTHxHEIGHT of the live window.
 bool parse_size(std::string_view s, board_settings& out) {
     const size_t x = s.find('x');
     uint64_t w = 0, h = 0;
-    if (x == std::string_view::npos || !parse_uint(s.substr(0, x), 64, 7680, &w) ||
-        !parse_uint(s.substr(x + 1), 36, 4320, &h))
+    if (x == std::string_view::npos || !parse_uint(s.substr(0, x), kViewMin[0], kViewMax[0], &w) ||
+        !parse_uint(s.substr(x + 1), kViewMin[1], kViewMax[1], &h))
         return false;
     out.view_width = int(w);
     out.view_height = int(h);
     return true;
+}
+
+std::string view_detail(const board_setting&) {
+    const board_settings defaults{};
+    return "default " + std::to_string(defaults.view_width) + "x" +
+           std::to_string(defaults.view_height) + ", " + std::to_string(kViewMin[0]) + "x" +
+           std::to_string(kViewMin[1]) + " to " + std::to_string(kViewMax[0]) + "x" +
+           std::to_string(kViewMax[1]);
+}
+
+std::string out_detail(const board_setting&) {
+    return "default " + board_settings{}.out;
 }
 
 bool parse_view(std::string_view v, board_settings& s) {
@@ -121,7 +184,8 @@ std::string fault_names() {
 }
 
 // Faults combine with '+'.
-bool take_faults(std::string_view value, board_settings& s, std::string& why) {
+bool take_faults(const board_setting&, std::string_view value, board_settings& s,
+                 std::string& why) {
     for (;;) {
         const size_t plus = value.find('+');
         const std::string_view name = value.substr(0, plus);
@@ -134,131 +198,133 @@ bool take_faults(std::string_view value, board_settings& s, std::string& why) {
     }
 }
 
+template <bool board_settings::*flag>
+bool take_flag(const board_setting&, std::string_view v, board_settings& s, std::string&) {
+    return parse_flag(v, &(s.*flag));
+}
+
+// A number row: its field, its bounds and its help line; the line ends with
+// the range and the default.
+constexpr board_setting count_row(std::string_view key, uint32_t board_settings::*field,
+                                  number_bounds bounds, help_line help) {
+    return {.key = key,
+            .parse = take_number,
+            .help = {{help}},
+            .count = field,
+            .bounds = bounds,
+            .detail = number_detail};
+}
+
+constexpr board_setting flag_row(std::string_view key,
+                                 bool (*parse)(const board_setting&, std::string_view,
+                                               board_settings&, std::string&),
+                                 help_line help) {
+    return {.key = key, .expects = "0 or 1", .parse = parse, .help = {{help}}};
+}
+
 // The order of the rows is the order of FLOAT_BOARD=help and of the pages.
 constexpr std::array kSettings{
-    board_setting{"out",
-                  "a folder name",
-                  [](std::string_view v, board_settings& s, std::string&) {
-                      if (v.empty()) return false;
-                      s.out = std::string(v);
-                      return true;
-                  },
-                  {{{"out=DIR", "capture folder (default board-out, made if missing)"}}}},
-    board_setting{"pace",
-                  "realtime or fast",
-                  [](std::string_view v, board_settings& s, std::string&) {
-                      if (v == "realtime")
-                          s.pace = board_pace::realtime;
-                      else if (v == "fast")
-                          s.pace = board_pace::fast;
-                      else
-                          return false;
-                      return true;
-                  },
-                  {{{"pace=realtime", "board time is wall time (the default)"},
-                    {"pace=fast", "board time is virtual and deterministic"}}}},
-    board_setting{"stop",
-                  "seconds of board time, above 0",
-                  [](std::string_view v, board_settings& s, std::string&) {
-                      return parse_seconds(v, &s.stop_s);
-                  },
-                  {{{"stop=SECONDS", "the run ends at this board time"}}}},
-    board_setting{"snap",
-                  "every N shown pictures, 0 for none",
-                  [](std::string_view v, board_settings& s, std::string&) {
-                      return parse_uint32(v, 0, 1000000, &s.snap);
-                  },
-                  {{{"snap=N", "PNG snapshot every N pictures (default 250, ~8% CPU; 0 none)"}}}},
-    board_setting{"snap_keep",
-                  "at most N snapshot files, 2 or more, 0 for all",
-                  [](std::string_view v, board_settings& s, std::string&) {
-                      // Fewer than two cannot hold the first and the latest.
-                      uint32_t n = 0;
-                      if (!parse_uint32(v, 0, 1000000, &n) || n == 1) return false;
-                      s.snap_keep = n;
-                      return true;
-                  },
-                  {{{"snap_keep=N", "snapshot files kept, evenly thinned (default 500, 0 all)"}}}},
     board_setting{
-        "frames",
-        "0 or 1",
-        [](std::string_view v, board_settings& s, std::string&) {
-            return parse_flag(v, &s.frames);
-        },
-        {{{"frames=1", "every shown picture appended to shown.bgr0 (raw 640x480 BGR0)"}}}},
+        .key = "out",
+        .expects = "a folder name",
+        .parse =
+            [](const board_setting&, std::string_view v, board_settings& s, std::string&) {
+                if (v.empty()) return false;
+                s.out = std::string(v);
+                return true;
+            },
+        .help = {{{"out=DIR", "capture folder, made if missing"}}},
+        .detail = out_detail},
     board_setting{
-        "trace",
-        "0 or 1",
-        [](std::string_view v, board_settings& s, std::string&) { return parse_flag(v, &s.trace); },
-        {{{"trace=1", "every register access in trace.csv"}}}},
-    board_setting{"bus_ns",
-                  "0 to 1000000 nanoseconds",
-                  [](std::string_view v, board_settings& s, std::string&) {
-                      return parse_uint32(v, 0, 1000000, &s.bus_ns);
-                  },
-                  {{{"bus_ns=N", "cost of one register access in ns (default 200)"}}}},
-    board_setting{"depth",
-                  "1 to 1048576 sample pairs",
-                  [](std::string_view v, board_settings& s, std::string&) {
-                      return parse_uint32(v, 1, 1u << 20, &s.fifo_depth);
-                  },
-                  {{{"depth=N", "sample FIFO depth in pairs (default 256)"}}}},
-    board_setting{"fps",
-                  "1 to 1000 pictures a second",
-                  [](std::string_view v, board_settings& s, std::string&) {
-                      return parse_uint32(v, 1, 1000, &s.fps);
-                  },
-                  {{{"fps=N", "the board's picture rate, frame selects a second (default 25)"}}}},
-    board_setting{"strict",
-                  "0 or 1",
-                  [](std::string_view v, board_settings& s, std::string&) {
-                      return parse_flag(v, &s.strict);
-                  },
-                  {{{"strict=1", "the first bus or guest error ends the run with status 1"}}}},
+        .key = "pace",
+        .expects = "realtime or fast",
+        .parse =
+            [](const board_setting&, std::string_view v, board_settings& s, std::string&) {
+                if (v == "realtime")
+                    s.pace = board_pace::realtime;
+                else if (v == "fast")
+                    s.pace = board_pace::fast;
+                else
+                    return false;
+                return true;
+            },
+        .help = {{{"pace=realtime", "board time is wall time (the default)"},
+                  {"pace=fast", "board time is virtual and deterministic"}}}},
     board_setting{
-        "quiet",
-        "0 or 1",
-        [](std::string_view v, board_settings& s, std::string&) { return parse_flag(v, &s.quiet); },
-        {{{"quiet=1", "no start and end lines on standard error"}}}},
-    board_setting{"fault",
-                  "",
-                  take_faults,
-                  {{{"fault=A+B...", "parts of the board that fail, from the faults below"}}}},
+        .key = "stop",
+        .parse = take_number,
+        .help = {{{"stop=SECONDS", "the run ends at this board time"}}},
+        .seconds = &board_settings::stop_s,
+        .bounds = {.lo = 0, .hi = 1000000, .unit = "seconds of board time", .fraction = true},
+        .detail = number_detail},
+    count_row("snap", &board_settings::snap,
+              {.lo = 1, .hi = 1000000, .unit = "shown pictures", .zero = "none"},
+              {"snap=N", "PNG snapshot every N pictures, ~8% CPU"}),
+    // Fewer than two files cannot hold the first and the latest.
+    count_row("snap_keep", &board_settings::snap_keep,
+              {.lo = 2, .hi = 1000000, .unit = "snapshot files", .zero = "all"},
+              {"snap_keep=N", "snapshot files kept, evenly thinned"}),
+    flag_row("frames", take_flag<&board_settings::frames>,
+             {"frames=1", "every shown picture appended to shown.bgr0 (raw 640x480 BGR0)"}),
+    flag_row("trace", take_flag<&board_settings::trace>,
+             {"trace=1", "every register access in trace.csv"}),
+    count_row("bus_ns", &board_settings::bus_ns, {.lo = 0, .hi = 1000000, .unit = "nanoseconds"},
+              {"bus_ns=N", "cost of one register access in ns"}),
+    count_row("depth", &board_settings::fifo_depth,
+              {.lo = 1, .hi = 1u << 20, .unit = "sample pairs"},
+              {"depth=N", "sample FIFO depth in pairs"}),
+    count_row("fps", &board_settings::fps, {.lo = 1, .hi = 1000, .unit = "pictures a second"},
+              {"fps=N", "the board's picture rate, frame selects a second"}),
+    flag_row("strict", take_flag<&board_settings::strict>,
+             {"strict=1", "the first bus or guest error ends the run with status 1"}),
+    flag_row("quiet", take_flag<&board_settings::quiet>,
+             {"quiet=1", "no start and end lines on standard error"}),
     board_setting{
-        "view",
-        "window, window:WIDTHxHEIGHT or none",
-        [](std::string_view v, board_settings& s, std::string&) { return parse_view(v, s); },
-        {{{"view=window", "the mixer output live in a window; window:WxH sizes it (960x540)"},
-          {"view=none", "no window (pace=realtime opens one when a display is there)"}}}},
+        .key = "fault",
+        .parse = take_faults,
+        .help = {{{"fault=A+B...", "parts of the board that fail, from the faults below"}}}},
     board_setting{
-        "sound",
-        "0 or 1",
-        [](std::string_view v, board_settings& s, std::string&) {
-            bool on = false;
-            if (!parse_flag(v, &on)) return false;
-            s.sound = on ? live_choice::on : live_choice::off;
-            return true;
-        },
-        {{{"sound=1", "the DAC stream on the sound device (realtime default when one is)"},
-          {"sound=0", "no sound"}}}},
+        .key = "view",
+        .expects = "window, window:WIDTHxHEIGHT or none",
+        .parse = [](const board_setting&, std::string_view v, board_settings& s,
+                    std::string&) { return parse_view(v, s); },
+        .help = {{{"view=window", "the mixer output live in a window; window:WxH sizes it"},
+                  {"view=none", "no window (pace=realtime opens one when a display is there)"}}},
+        .detail = view_detail},
     board_setting{
-        "record",
-        "a file name ending in .mkv or .mp4",
-        [](std::string_view v, board_settings& s, std::string&) {
-            if (!v.ends_with(".mkv") && !v.ends_with(".mp4")) return false;
-            s.record = std::string(v);
-            return true;
-        },
-        {{{"record=FILE", "output and sound as .mkv (PNG+FLAC, lossless) or .mp4 (H.264+AAC)"}}}},
+        .key = "sound",
+        .expects = "0 or 1",
+        .parse =
+            [](const board_setting&, std::string_view v, board_settings& s, std::string&) {
+                bool on = false;
+                if (!parse_flag(v, &on)) return false;
+                s.sound = on ? live_choice::on : live_choice::off;
+                return true;
+            },
+        .help = {{{"sound=1", "the DAC stream on the sound device (realtime default when one is)"},
+                  {"sound=0", "no sound"}}}},
     board_setting{
-        "timeline",
-        "a file name",
-        [](std::string_view v, board_settings& s, std::string&) {
-            if (v.empty()) return false;
-            s.timeline = std::string(v);
-            return true;
-        },
-        {{{"timeline=FILE", "the run as a trace for ui.perfetto.dev or chrome://tracing"}}}},
+        .key = "record",
+        .expects = "a file name ending in .mkv or .mp4",
+        .parse =
+            [](const board_setting&, std::string_view v, board_settings& s, std::string&) {
+                if (!v.ends_with(".mkv") && !v.ends_with(".mp4")) return false;
+                s.record = std::string(v);
+                return true;
+            },
+        .help = {{{"record=FILE",
+                   "output and sound as .mkv (PNG+FLAC, lossless) or .mp4 (H.264+AAC)"}}}},
+    board_setting{
+        .key = "timeline",
+        .expects = "a file name",
+        .parse =
+            [](const board_setting&, std::string_view v, board_settings& s, std::string&) {
+                if (v.empty()) return false;
+                s.timeline = std::string(v);
+                return true;
+            },
+        .help = {{{"timeline=FILE",
+                   "the run as a trace for ui.perfetto.dev or chrome://tracing"}}}},
 };
 
 }  // namespace
@@ -269,6 +335,24 @@ std::span<const board_setting> board_setting_table() {
 
 std::span<const board_fault> board_fault_table() {
     return kFaults;
+}
+
+std::string setting_expects(const board_setting& row) {
+    const number_bounds& b = row.bounds;
+    if (!row.count && !row.seconds) return std::string(row.expects);
+    std::string e = range_of(b) + " " + std::string(b.unit);
+    if (!b.zero.empty()) e += ", or 0 for " + std::string(b.zero);
+    return e;
+}
+
+std::string setting_range(const board_setting& row) {
+    return row.count || row.seconds ? range_of(row.bounds) : std::string();
+}
+
+std::string help_meaning(const board_setting& row, const help_line& line) {
+    std::string m(line.meaning);
+    if (row.detail && &line == &row.help[0]) m += " (" + row.detail(row) + ")";
+    return m;
 }
 
 }  // namespace sim

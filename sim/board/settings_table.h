@@ -22,17 +22,48 @@ struct help_line {
     std::string_view meaning;
 };
 
+// The numbers a setting takes, written as decimal digits only (no sign,
+// space, base prefix or exponent), whatever the setting: whole numbers from
+// `lo` to `hi`, or with `fraction` a decimal fraction above `lo` up to `hi`.
+struct number_bounds {
+    uint64_t lo = 0;
+    uint64_t hi = 0;
+    std::string_view unit = {};  // of the value, as a refusal names it
+    // Not empty: 0 is taken too, below `lo`, and means this ("none").
+    std::string_view zero = {};
+    bool fraction = false;
+};
+
 struct board_setting {
     std::string_view key;
-    // What the value must be, named when one is refused.
-    std::string_view expects;
+    // What the value must be, named when one is refused (a number row's is
+    // made from its bounds).
+    std::string_view expects = {};
     // Takes `value` into the settings. A value it refuses is named with
     // `expects`, unless it has put a reason of its own into `why`.
-    bool (*parse)(std::string_view value, board_settings& s, std::string& why);
+    bool (*parse)(const board_setting& row, std::string_view value, board_settings& s,
+                  std::string& why) = nullptr;
     // Its help: one line, or one for each form of the value (the second
     // left empty when there is one).
-    std::array<help_line, 2> help;
+    std::array<help_line, 2> help = {};
+    // A number row's field (one of the two) and what it takes: parsed by
+    // take_number, its range and default said by number_detail.
+    uint32_t board_settings::*count = nullptr;
+    double board_settings::*seconds = nullptr;
+    number_bounds bounds{};
+    // The parenthesis that ends the first help line (its range, its
+    // default), made from the bounds and board_settings{}; null for none.
+    std::string (*detail)(const board_setting& row) = nullptr;
 };
+
+// What a setting's value must be, as a refusal names it.
+std::string setting_expects(const board_setting& row);
+// The values a number row takes, as its help and refusal say them ("1 to
+// 1048576"); empty for another row.
+std::string setting_range(const board_setting& row);
+// A help line as FLOAT_BOARD=help prints it: the first line of a row ends
+// with the row's detail in parentheses.
+std::string help_meaning(const board_setting& row, const help_line& line);
 
 struct board_fault {
     // The name as written after fault=; one ending in "@N" takes a count

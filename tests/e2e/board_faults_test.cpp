@@ -59,7 +59,7 @@ TEST(BoardFaults, InRealTimeAStuckChipsWaitsEndAtTheStopTimeAndOnASignal) {
         const char* fault;
         const char* waiting;  // a line printed while the waits go on
     } cases[] = {{"fifo-full", "audio chip error..."}, {"i2c-busy", "I2C core is enabled!"}};
-    const std::string realtime = "pace=realtime,view=none,sound=0,snap=0,quiet=1,fault=";
+    const std::string realtime = "pace=realtime,view=none,sound=0,snap=0,fault=";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         const board_run stopped = run_with(realtime + c.fault + ",stop=0.7");
@@ -84,9 +84,19 @@ TEST(BoardFaults, InRealTimeAStuckChipsWaitsEndAtTheStopTimeAndOnASignal) {
 }
 
 TEST(BoardChoice, BadValuesEndWithStatus1BeforeAnythingHappens) {
-    const char* values[] = {
-        "hw", "virt",    "virtual,pace=slow", "virtual,nosuch=1", "virtual,fault=bogus",
-        "",   "Virtual", "hw,extra",          "virtual,stop=x"};
+    const char* values[] = {"hw",
+                            "virt",
+                            "virtual,pace=slow",
+                            "virtual,nosuch=1",
+                            "virtual,fault=bogus",
+                            "",
+                            "Virtual",
+                            "hw,extra",
+                            "virtual,stop=x",
+                            "virtual,stop=1,stop=2",
+                            "virtual,stop=0x10",
+                            "virtual,stop= 5",
+                            "virtual,stop=4294967296"};
     for (const char* v : values) {
         const std::string dir = make_temp_dir("choice");
         const proc_result r =
@@ -106,7 +116,14 @@ TEST(BoardChoice, StartAndEndLinesOnStandardErrorOnly) {
         run_program({FLOATSHOW_PATH, "missing.m2v", "x"},
                     {"FLOAT_BOARD=virtual,pace=fast,out=" + dir + "/o"}, demo_media_dir(), 60);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err.rfind("virtual board: pace=fast, captures in " + dir + "/o\n", 0), 0u) << r.err;
+    // A fast run without stop= goes on as long as the program: the line
+    // says so, and how to end it.
+    EXPECT_EQ(r.err.rfind("virtual board: pace=fast, runs until the program ends or Ctrl-C or "
+                          "SIGTERM stops it (no stop=), captures in " +
+                              dir + "/o\n",
+                          0),
+              0u)
+        << r.err;
     EXPECT_NE(r.err.find("virtual board: the program ended (status 0) after "), std::string::npos)
         << r.err;
     // Apart from the program's own "Could not open file" on stdout, nothing.

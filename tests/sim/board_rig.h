@@ -29,8 +29,15 @@ struct board_rig {
 
     explicit board_rig(const std::string& extra = "", bool map = true) {
         dir = make_temp_dir("sim");
-        const std::string list =
-            "pace=fast,quiet=1,out=" + dir + (extra.empty() ? "" : "," + extra);
+        // The rig's own settings, less those `extra` gives (a key is given
+        // once).
+        std::string list = extra;
+        for (const std::string& own :
+             {std::string("pace=fast"), std::string("quiet=1"), "out=" + dir}) {
+            const std::string key = own.substr(0, own.find('=') + 1);
+            if (("," + extra).find("," + key) == std::string::npos)
+                list = own + (list.empty() ? "" : "," + list);
+        }
         const sim::parsed_settings c = sim::parse_board_settings(list.c_str());
         EXPECT_EQ(c.error, "");
         std::string error;

@@ -110,11 +110,20 @@ std::vector<std::string> readme_faults() {
     return names;
 }
 
-std::vector<help_line> setting_lines() {
-    std::vector<help_line> lines;
+// A help line as FLOAT_BOARD=help prints it, and the range its row takes.
+struct shown_line {
+    std::string item;
+    std::string meaning;
+    std::string range;  // empty for a row that takes no number
+};
+
+std::vector<shown_line> setting_lines() {
+    std::vector<shown_line> lines;
     for (const board_setting& row : board_setting_table())
         for (const help_line& l : row.help)
-            if (!l.item.empty()) lines.push_back(l);
+            if (!l.item.empty())
+                lines.push_back({std::string(l.item), help_meaning(row, l),
+                                 &l == &row.help[0] ? setting_range(row) : ""});
     return lines;
 }
 
@@ -124,26 +133,39 @@ std::vector<std::string> items_of(const std::vector<page_item>& page) {
     return items;
 }
 
-// "(default X" in a help line: X is what the pages must give as the default.
+// "default X" in a help line's parenthesis: X is what the pages must give
+// as the default.
 std::string default_of(std::string_view meaning) {
     const std::string m(meaning);
     std::smatch found;
-    if (!std::regex_search(m, found, std::regex(R"(\(default ([^,); ]+))"))) return "";
+    if (!std::regex_search(m, found, std::regex(R"([(,] ?default ([^,); ]+))"))) return "";
     return found[1];
 }
 
 void expect_same_items_and_defaults(const std::vector<page_item>& page, const std::string& name) {
     std::vector<std::string> want;
-    for (const help_line& l : setting_lines()) want.emplace_back(l.item);
+    for (const shown_line& l : setting_lines()) want.emplace_back(l.item);
     ASSERT_EQ(items_of(page), want) << name << " lists other settings than FLOAT_BOARD=help";
-    const std::vector<help_line> lines = setting_lines();
+    const std::vector<shown_line> lines = setting_lines();
+    size_t defaults = 0, ranges = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string d = default_of(lines[i].meaning);
-        if (d.empty()) continue;
-        EXPECT_NE(page[i].text.find("default " + d), std::string::npos)
-            << name << ": " << page[i].item << " does not say its default " << d << ": "
-            << page[i].text;
+        if (!d.empty()) {
+            ++defaults;
+            EXPECT_NE(page[i].text.find("default " + d), std::string::npos)
+                << name << ": " << page[i].item << " does not say its default " << d << ": "
+                << page[i].text;
+        }
+        if (!lines[i].range.empty()) {
+            ++ranges;
+            EXPECT_NE(page[i].text.find(lines[i].range), std::string::npos)
+                << name << ": " << page[i].item << " does not say its range " << lines[i].range
+                << ": " << page[i].text;
+        }
     }
+    // The number rows and the two texts with a default of their own.
+    EXPECT_GE(defaults, 7u) << name;
+    EXPECT_GE(ranges, 6u) << name;
 }
 
 }  // namespace
@@ -175,7 +197,7 @@ TEST(SettingsPages, TheReadersFindWhatIsThere) {
     EXPECT_EQ(readme[2].item, "pace=fast");
     EXPECT_EQ(readme[1].text, readme[2].text);
     EXPECT_EQ(plain("*bus_ns=*_N_ `x`"), "bus_ns=N x");
-    EXPECT_EQ(default_of("sample FIFO depth in pairs (default 256)"), "256");
-    EXPECT_EQ(default_of("capture folder (default board-out, made if missing)"), "board-out");
+    EXPECT_EQ(default_of("sample FIFO depth in pairs (1 to 1048576, default 256)"), "256");
+    EXPECT_EQ(default_of("capture folder, made if missing (default board-out)"), "board-out");
     EXPECT_EQ(default_of("board time is wall time (the default)"), "");
 }

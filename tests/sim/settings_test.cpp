@@ -58,7 +58,7 @@ TEST(BoardSettings, EverySettingIsTaken) {
 }
 
 TEST(BoardSettings, FaultsCombineWithPlus) {
-    const board_settings s = parsed("fault=open+axi-mmap+i2c-nack@7,fault=fifo-full");
+    const board_settings s = parsed("fault=open+axi-mmap+i2c-nack@7+fifo-full");
     EXPECT_TRUE(s.fault.open);
     EXPECT_TRUE(s.fault.axi_mmap);
     EXPECT_FALSE(s.fault.mmap);
@@ -96,6 +96,34 @@ TEST(BoardSettings, BadValuesAreRefusedWithTheReason) {
         {"fault=i2c-nack@0", "unknown fault 'i2c-nack@0'"},
         {"fault=i2c-nack@x", "unknown fault"},
         {"fault=i2c-nack-once@0", "unknown fault"},
+        // One number syntax for every setting: decimal digits, and a
+        // fraction for seconds.
+        {"stop=0x10", "bad value '0x10' for stop"},
+        {"stop= 5", "bad value ' 5' for stop"},
+        {"stop=5 ", "for stop"},
+        {"stop=+5", "for stop"},
+        {"stop=1e3", "for stop"},
+        {"stop=inf", "for stop"},
+        {"stop=nan", "for stop"},
+        {"stop=.5", "for stop"},
+        {"stop=5.", "for stop"},
+        {"stop=1.2.3", "for stop"},
+        {"stop=1000000.5", "for stop"},
+        {"stop=4294967296", "bad value '4294967296' for stop (above 0, at most 1000000 "},
+        {"snap=0x10", "for snap"},
+        {"snap= 5", "for snap"},
+        {"snap=+5", "for snap"},
+        {"depth=1.5", "for depth"},
+        {"fps=25.0", "for fps"},
+        {"bus_ns=1e3", "for bus_ns"},
+        {"fps=18446744073709551617", "for fps"},
+        {"fault=i2c-nack@+3", "unknown fault"},
+        {"view=window:+640x480", "for view"},
+        // Each key once: a second value would silently win.
+        {"stop=1,stop=2", "setting 'stop' is given twice"},
+        {"pace=fast,quiet=1,pace=fast", "setting 'pace' is given twice"},
+        {"fault=open,fault=mmap", "setting 'fault' is given twice"},
+        {"view=none,view=window", "setting 'view' is given twice"},
     };
     for (const auto& c : cases) {
         const parsed_settings r = parse_board_settings(c.value);
@@ -129,4 +157,52 @@ TEST(BoardSettings, ACountedFaultNeedsItsCount) {
     for (const char* list : {"fault=i2c-nack@N", "fault=i2c-nack@", "fault=i2c-nack-once@N"})
         EXPECT_NE(parse_board_settings(list).error.find("unknown fault"), std::string::npos)
             << list;
+}
+
+TEST(BoardSettings, EveryNumberTakesItsBoundsAndNothingJustOutside) {
+    size_t rows = 0;
+    for (const board_setting& row : board_setting_table()) {
+        if (setting_range(row).empty()) continue;
+        ++rows;
+        const number_bounds& b = row.bounds;
+        const std::string key(row.key);
+        const auto takes = [&](const std::string& value) {
+            return parse_board_settings((key + "=" + value).c_str()).error.empty();
+        };
+        const std::string lo = std::to_string(b.lo), hi = std::to_string(b.hi);
+        EXPECT_TRUE(takes(hi)) << key;
+        EXPECT_TRUE(takes("00" + hi)) << key << ": leading zeros are decimal";
+        EXPECT_FALSE(takes(std::to_string(b.hi + 1))) << key;
+        EXPECT_FALSE(takes(hi + "1")) << key;
+        EXPECT_EQ(takes("0"), !b.zero.empty() || (!b.fraction && b.lo == 0)) << key;
+        if (b.fraction) {
+            EXPECT_FALSE(takes(lo)) << key << ": above lo";
+            EXPECT_TRUE(takes(lo + ".001")) << key;
+            EXPECT_FALSE(takes(hi + ".001")) << key;
+        } else {
+            EXPECT_TRUE(takes(lo)) << key;
+            if (b.lo > 1) {
+                EXPECT_FALSE(takes(std::to_string(b.lo - 1))) << key;
+            }
+            EXPECT_FALSE(takes(lo + ".0")) << key << ": whole numbers only";
+        }
+        // The refusal states the bounds that were just tried.
+        const std::string error = parse_board_settings((key + "=" + hi + "1").c_str()).error;
+        const std::string expects = setting_expects(row);
+        EXPECT_NE(error.find(std::string("(").append(expects).append(")")), std::string::npos)
+            << error;
+        EXPECT_NE(expects.find(setting_range(row)), std::string::npos) << key;
+        // The help line says the range, and the default that a run without
+        // the key takes.
+        const std::string help = help_meaning(row, row.help[0]);
+        EXPECT_NE(help.find(setting_range(row)), std::string::npos) << help;
+        const board_settings defaults{};
+        if (row.count && defaults.*row.count != 0) {
+            EXPECT_NE(
+                help.find(std::string("default ").append(std::to_string(defaults.*row.count))),
+                std::string::npos)
+                << help;
+        }
+    }
+    EXPECT_GE(rows, 6u);
 }

@@ -9,8 +9,11 @@
 #include <cstdlib>
 
 std::string board_env(const std::string& out, const std::string& settings) {
-    return "FLOAT_BOARD=virtual,pace=fast" + (settings.empty() ? "" : "," + settings) +
-           ",out=" + out;
+    // A key is given once: fast pace unless `settings` names a pace.
+    const bool paced = ("," + settings).find(",pace=") != std::string::npos;
+    std::string list = paced ? "" : "pace=fast";
+    if (!settings.empty()) list += (list.empty() ? "" : ",") + settings;
+    return "FLOAT_BOARD=virtual," + list + ",out=" + out;
 }
 
 board_run run_on_board(const std::vector<std::string>& argv, const std::string& settings,

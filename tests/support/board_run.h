@@ -28,7 +28,8 @@ struct board_run {
     std::string file(const std::string& name) const { return read_file(out + "/" + name); }
 };
 
-// FLOAT_BOARD=virtual,pace=fast[,SETTINGS],out=OUT
+// FLOAT_BOARD=virtual,pace=fast[,SETTINGS],out=OUT (without pace=fast when
+// SETTINGS names a pace)
 std::string board_env(const std::string& out, const std::string& settings = "");
 
 // Runs `argv` in fast pace with `settings` (e.g. "quiet=1,stop=2") added, in
