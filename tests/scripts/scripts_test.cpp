@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The scripts as a newcomer meets them: each answers -h and --help with its
 // usage and status 0, and refuses a malformed argument with a message, its
-// usage line and status 2, before it builds or installs anything. Their
-// output may be sent to a file: no script opens the standard streams by
+// usage line and status 2 (one line, in one form: "Usage: scripts/NAME"), before it builds or
+// installs anything. Their output may be sent to a file: no script opens the standard streams by
 // name, which would truncate that file.
 
 #include <unistd.h>
@@ -67,6 +67,22 @@ std::set<std::string> scripts_on_disk() {
     return names;
 }
 
+// The lines that name a usage, whatever their case: one, "Usage: scripts/NAME ...".
+void expect_one_usage_line(const std::string& text, const std::string& name) {
+    std::vector<std::string> usage;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        if (lower.find("usage:") != std::string::npos) usage.push_back(line);
+        at = end + 1;
+    }
+    ASSERT_EQ(usage.size(), 1u) << name << ":\n" << text;
+    EXPECT_EQ(usage[0].rfind("Usage: scripts/" + name, 0), 0u) << name << ": " << usage[0];
+}
+
 proc_result run_script(const std::string& name, std::vector<std::string> args) {
     args.insert(args.begin(), kScripts + "/" + name);
     // No display: a script that went on to open a window would fail, not hang.
@@ -86,9 +102,7 @@ TEST_P(ScriptHelp, AnswersHelpWithItsUsage) {
     for (const char* flag : {"--help", "-h"}) {
         const proc_result r = run_script(name, {flag});
         EXPECT_EQ(r.status, 0) << name << " " << flag << ": " << r.err;
-        EXPECT_NE(r.out.find("sage: scripts/" + name), std::string::npos)
-            << name << " " << flag << " printed:\n"
-            << r.out;
+        expect_one_usage_line(r.out, name);
         EXPECT_EQ(r.err, "") << name << " " << flag;
     }
 }
@@ -98,8 +112,7 @@ TEST_P(ScriptHelp, RefusesAMalformedArgument) {
     const proc_result r = run_script(name, GetParam().malformed);
     EXPECT_EQ(r.status, 2) << name << ": " << r.out << r.err;
     EXPECT_NE(r.err.find("scripts/" + name), std::string::npos) << name << " said:\n" << r.err;
-    EXPECT_NE(r.err.find("sage: scripts/" + name), std::string::npos) << name << " said:\n"
-                                                                      << r.err;
+    expect_one_usage_line(r.err, name);
     EXPECT_EQ(r.out, "") << name;
 }
 
