@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -40,6 +42,52 @@ std::vector<json> without_run(const timeline_data& t) {
     for (const auto& e : t.events)
         if (e["name"] != "run") out.push_back(e);
     return out;
+}
+
+// A run of `argv` to a stop at 60 s, with its captures in `dir`/out and its
+// timeline in `trace`, killed (SIGKILL) once a few seconds of the run are on
+// disk, long before the stop; false when it ended before.
+bool killed_run(const std::vector<std::string>& argv, const std::string& dir,
+                const std::string& trace) {
+    const pid_t pid = start_program(
+        argv, board_env(dir + "/out", "quiet=1,stop=60,timeline=" + trace), demo_media_dir());
+    for (int i = 0; i < 6000 && file_size(trace) < 40000; ++i) usleep(1000);
+    kill(pid, SIGKILL);
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    return file_size(dir + "/out/summary.json") < 0;
+}
+
+// The full name of `program` found on PATH, or "".
+std::string on_path(const std::string& program) {
+    const char* path = getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t at = 0; at <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', at), dirs.size());
+        const std::string full = dirs.substr(at, end - at) + "/" + program;
+        if (end > at && access(full.c_str(), X_OK) == 0) return full;
+        at = end + 1;
+    }
+    return "";
+}
+
+// What Chromium's DevTools trace viewer shows of `trace` (see
+// tests/viewer/devtools_trace.mjs): its tracks, its entries by name, the
+// errors on its console.
+json devtools_view(const std::string& chromium, const std::string& trace) {
+    const std::string viewer = std::string(FLOAT_SOURCE_DIR) + "/tests/viewer";
+    const std::string node = on_path("node");
+    EXPECT_FALSE(node.empty()) << "node is not on PATH (scripts/setup installs it)";
+    const proc_result r =
+        run_program({node, viewer + "/devtools_trace.mjs", chromium, trace}, {}, viewer, 300);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // What it shows is its last line.
+    std::string last = r.out;
+    while (!last.empty() && last.back() == '\n') last.pop_back();
+    last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    const json view = json::parse(last, nullptr, false);
+    EXPECT_TRUE(view.is_object()) << r.out << r.err;
+    return view.is_object() ? view : json::object();
 }
 
 }  // namespace
@@ -171,14 +219,7 @@ TEST(Timeline, AfterAHardKillTheTraceOpensAndBeginsTheWholeRunsTrace) {
     ASSERT_EQ(whole.proc.status, 0) << whole.proc.err;
 
     const std::string cut = dir + "/cut.json";
-    const pid_t pid = start_program(
-        argv, board_env(dir + "/out", "quiet=1,stop=60,timeline=" + cut), demo_media_dir());
-    // Killed once a few seconds of the run are on disk, long before the stop.
-    for (int i = 0; i < 6000 && file_size(cut) < 40000; ++i) usleep(1000);
-    kill(pid, SIGKILL);
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    ASSERT_LT(file_size(dir + "/out/summary.json"), 0) << "the run ended before the kill";
+    ASSERT_TRUE(killed_run(argv, dir, cut)) << "the run ended before the kill";
 
     const timeline_data part = read_timeline(cut);
     EXPECT_TRUE(part.whole) << "the array ends after every beat";
@@ -201,4 +242,33 @@ TEST(Timeline, AFileThatCannotBeMadeIsRefusedBeforeTheProgramStarts) {
         EXPECT_EQ(r.err.rfind("virtual board: cannot write " + path + ": ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+}
+
+TEST(Timeline, ChromiumsTraceViewerShowsAFastRunAndAHardKilledOneWhole) {
+    const std::string chromium = on_path("chromium");
+    if (chromium.empty())
+        GTEST_SKIP() << "chromium is not on PATH (scripts/setup installs it): DevTools' trace "
+                        "viewer was not tried";
+    const std::vector<std::string> argv = {FLOATJUKE_PATH, "v1_640x480.m2v", "Angle.mp3"};
+    const std::string dir = make_temp_dir("timeline-viewer");
+    const std::string fast = dir + "/fast.json";
+    const board_run r = run_on_board(argv, "quiet=1,stop=6,timeline=" + fast, demo_media_dir());
+    ASSERT_EQ(r.proc.status, 0) << r.proc.err;
+    const std::string cut = dir + "/cut.json";
+    ASSERT_TRUE(killed_run(argv, dir, cut)) << "the run ended before the kill";
+
+    for (const std::string& path : {fast, cut}) {
+        SCOPED_TRACE(path);
+        const timeline_data t = read_timeline(path);
+        ASSERT_TRUE(t.whole);
+        const size_t pictures = t.named("picture", "X").size();
+        EXPECT_GT(pictures, 10u);
+        const json view = devtools_view(chromium, path);
+        EXPECT_EQ(view.value("loaded", false), true) << view;
+        EXPECT_EQ(view.value("errors", json::array()), json::array());
+        const std::set<std::string> tracks = view.value("tracks", std::set<std::string>{});
+        EXPECT_EQ(tracks, (std::set<std::string>{"floatjuke (1)", "main (1)", "video (2)"}));
+        EXPECT_EQ(view.value("entries", json::object()).value("picture", size_t(0)), pictures);
+    }
+    std::filesystem::remove_all(dir);
 }

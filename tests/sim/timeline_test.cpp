@@ -252,6 +252,23 @@ TEST(Timeline, FrameSelectsGiveInstantsSlicesBetweenThemAndTheWindowCounter) {
         EXPECT_EQ(pictures[i]["dur"], 40000.0);
         EXPECT_EQ(pictures[i]["args"]["picture"], i + 1);
     }
+    // Where the sum of a timestamp and a duration rounds past the next
+    // timestamp (1010361.447 + 40000 as doubles), the duration is a bit less.
+    timeline_rig odd;
+    std::thread later([&] {
+        sim::timeline_thread_begins(odd.tl, 0);
+        for (int64_t i = 0; i < 4; ++i)
+            sim::timeline_frame(odd.tl, 1010361447 + i * 40 * kMs, i == 0, uint64_t(i), 0, 0, 0, 0);
+    });
+    later.join();
+    sim::timeline_close(odd.tl);
+    const auto abutting = odd.read().named("picture", "X");
+    ASSERT_EQ(abutting.size(), 3u);
+    for (size_t i = 0; i + 1 < abutting.size(); ++i) {
+        EXPECT_LE(abutting[i]["ts"].get<double>() + abutting[i]["dur"].get<double>(),
+                  abutting[i + 1]["ts"].get<double>());
+        EXPECT_NEAR(abutting[i]["dur"].get<double>(), 40000.0, 1e-6);
+    }
     // The window at each place it took, once.
     const auto window = t.named("window", "C");
     ASSERT_EQ(window.size(), 3u);
