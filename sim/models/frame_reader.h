@@ -14,25 +14,7 @@
 
 namespace sim {
 
-// Words 1 and 2 and the fourth word of each frame group hold nothing here.
-inline constexpr std::array<reg_word, FR_REG_WORDS> FR_ACCESS = [] {
-    constexpr reg_access rw = reg_access::read_write;
-    std::array<reg_word, FR_REG_WORDS> a{};
-    a[FR_CONTROL] = {rw, "control"};
-    a[FR_ACTIVE_FRAME] = {rw, "active_frame"};
-    constexpr std::string_view kGroup[2][7] = {
-        {"frame0_base", "frame0_words", "frame0_cycles", "frame0_unused", "frame0_width",
-         "frame0_height", "frame0_interlace"},
-        {"frame1_base", "frame1_words", "frame1_cycles", "frame1_unused", "frame1_width",
-         "frame1_height", "frame1_interlace"}};
-    for (int f = 0; f < 2; ++f) {
-        const unsigned group = f == 0 ? FR_FRAME0 : FR_FRAME1;
-        for (unsigned w = 0; w < 7; ++w) a[group + w] = {reg_access::none, kGroup[f][w]};
-        for (unsigned w : {FR_BASE, FR_WORDS, FR_CYCLES, FR_WIDTH, FR_HEIGHT, FR_INTERLACE})
-            a[group + w].access = rw;
-    }
-    return a;
-}();
+inline constexpr auto FR_ACCESS = reg_map_of<FR_REG_WORDS>(FR_WORD_ROWS);
 inline constexpr reg_block FR_REGS = {"frame_reader", FR_ACCESS};
 
 // Stopped, frame 0 active, both frames empty.

@@ -21,15 +21,7 @@ inline constexpr uint64_t I2C_CORE_CLOCK_HZ = 50000000;
 
 inline constexpr uint32_t I2C_SR_IF = 0x01;  // a transfer has completed
 
-// Every word is read and written (transmit and receive, command and status
-// share a word).
-inline constexpr std::array<reg_word, I2C_REG_WORDS> I2C_ACCESS = {{
-    {reg_access::read_write, "prescale_lo"},
-    {reg_access::read_write, "prescale_hi"},
-    {reg_access::read_write, "control"},
-    {reg_access::read_write, "receive", "transmit"},
-    {reg_access::read_write, "status", "command"},
-}};
+inline constexpr auto I2C_ACCESS = reg_map_of<I2C_REG_WORDS>(I2C_WORD_ROWS);
 inline constexpr reg_block I2C_REGS = {"i2c", I2C_ACCESS};
 
 // The core's reset values: the slowest bus clock, the core disabled.

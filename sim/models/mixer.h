@@ -20,17 +20,7 @@ inline constexpr int MIX_OUT_HEIGHT = 1080;
 inline constexpr int MIX_PLACEHOLDER_WIDTH = 640;
 inline constexpr int MIX_PLACEHOLDER_HEIGHT = 480;
 
-// Word 1 holds nothing on this mixer.
-inline constexpr std::array<reg_word, MIX_WORDS> MIX_ACCESS = {{
-    {reg_access::read_write, "control"},
-    {},
-    {reg_access::read_write, "layer1_x"},
-    {reg_access::read_write, "layer1_y"},
-    {reg_access::read_write, "layer1_enable"},
-    {reg_access::read_write, "layer2_x"},
-    {reg_access::read_write, "layer2_y"},
-    {reg_access::read_write, "layer2_enable"},
-}};
+inline constexpr auto MIX_ACCESS = reg_map_of<MIX_WORDS>(MIX_WORD_ROWS);
 inline constexpr reg_block MIX_REGS = {"mixer", MIX_ACCESS};
 
 // Stopped, both layers off at the corner.

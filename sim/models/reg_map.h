@@ -2,18 +2,20 @@
 #pragma once
 // A block's register words as the guest sees them: who may read or write
 // each word, and its name in the trace. A model checks every access against
-// its map and reports what the guest got wrong as a guest error.
+// its map and reports what the guest got wrong as a guest error. The map is
+// made from the rows of the block's header in hw/, which the driver's named
+// words are.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "hw/reg_words.h"
 #include "sim/models/effects.h"
 
 namespace sim {
-
-// Who may do what with a register word.
-enum class reg_access : uint8_t { none, read, write, read_write };
 
 struct reg_word {
     reg_access access = reg_access::none;
@@ -22,6 +24,15 @@ struct reg_word {
 };
 
 using reg_map = std::span<const reg_word>;
+
+// The map word by word, looked up at every access; a word no row names
+// holds nothing.
+template <unsigned Words, size_t N>
+constexpr std::array<reg_word, Words> reg_map_of(const std::array<reg_word_row, N>& rows) {
+    std::array<reg_word, Words> map{};
+    for (const reg_word_row& r : rows) map[r.word] = {r.access, r.name, r.write_name};
+    return map;
+}
 
 // A block's name, as the trace and the guest errors give it, and its words.
 struct reg_block {

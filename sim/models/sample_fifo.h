@@ -18,15 +18,7 @@
 
 namespace sim {
 
-// The sample words are only written, the status, level and depth only read.
-inline constexpr std::array<reg_word, FIFO_REG_WORDS> FIFO_ACCESS = {{
-    {reg_access::write, "left"},
-    {reg_access::write, "right"},
-    {reg_access::read, "level"},
-    {reg_access::read, "depth"},
-    {reg_access::write, "clear"},
-    {reg_access::read, "status"},
-}};
+inline constexpr auto FIFO_ACCESS = reg_map_of<FIFO_REG_WORDS>(FIFO_WORD_ROWS);
 inline constexpr reg_block FIFO_REGS = {"fifo", FIFO_ACCESS};
 
 struct sample_fifo {

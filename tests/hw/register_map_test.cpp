@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "hw/codec_regs.h"
 #include "hw/fifo_regs.h"
@@ -121,5 +124,56 @@ TEST(RegisterMap, CodecRates) {
         EXPECT_EQ(c.sampling, r.field + 0x02) << i;
         EXPECT_EQ(c.adc_hz, r.adc_hz) << i;
         EXPECT_EQ(c.dac_hz, r.dac_hz) << i;
+    }
+}
+
+// A block's rows by byte offset: "0x14 status r" (r, w, rw or -), with a
+// write's own name after a slash.
+template <size_t N>
+std::string listing(std::array<reg_word_row, N> rows) {
+    std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.word < b.word; });
+    static constexpr const char* kAccess[] = {"-", "r", "w", "rw"};
+    std::string out;
+    for (const reg_word_row& r : rows) {
+        char line[80];
+        snprintf(line, sizeof line, "%s0x%02X %.*s%s%.*s %s", out.empty() ? "" : " | ", 4 * r.word,
+                 int(r.name.size()), r.name.data(), r.write_name.empty() ? "" : "/",
+                 int(r.write_name.size()), r.write_name.data(), kAccess[int(r.access)]);
+        out.append(line);
+    }
+    return out;
+}
+
+TEST(RegisterMap, WordRows) {
+    struct block {
+        std::string rows;
+        unsigned words;
+        const char* want;
+        unsigned want_words;
+    };
+    const block blocks[] = {
+        {listing(MIX_WORD_ROWS), MIX_WORDS,
+         "0x00 control rw | 0x08 layer1_x rw | 0x0C layer1_y rw | 0x10 layer1_enable rw | "
+         "0x14 layer2_x rw | 0x18 layer2_y rw | 0x1C layer2_enable rw",
+         8},
+        {listing(FR_WORD_ROWS), FR_REG_WORDS,
+         "0x00 control rw | 0x0C active_frame rw | 0x10 frame0_base rw | 0x14 frame0_words rw | "
+         "0x18 frame0_cycles rw | 0x1C frame0_unused - | 0x20 frame0_width rw | "
+         "0x24 frame0_height rw | 0x28 frame0_interlace rw | 0x2C frame1_base rw | "
+         "0x30 frame1_words rw | 0x34 frame1_cycles rw | 0x38 frame1_unused - | "
+         "0x3C frame1_width rw | 0x40 frame1_height rw | 0x44 frame1_interlace rw",
+         18},
+        {listing(FIFO_WORD_ROWS), FIFO_REG_WORDS,
+         "0x00 left w | 0x04 right w | 0x08 level r | 0x0C depth r | 0x10 clear w | "
+         "0x14 status r",
+         6},
+        {listing(I2C_WORD_ROWS), I2C_REG_WORDS,
+         "0x00 prescale_lo rw | 0x04 prescale_hi rw | 0x08 control rw | "
+         "0x0C receive/transmit rw | 0x10 status/command rw",
+         5},
+    };
+    for (const block& b : blocks) {
+        EXPECT_EQ(b.rows, b.want);
+        EXPECT_EQ(b.words, b.want_words) << b.want;
     }
 }
