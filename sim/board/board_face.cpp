@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "sim/board/board_parts.h"
+#include "sim/capture/mixer_rows.h"
+#include "sim/capture/png_file.h"
 
 namespace sim {
 
@@ -136,6 +138,8 @@ board_face board_face_of(virtual_board& b) {
     f.codec_hz = codec_hz;
     f.end_run = end_run;
     f.file_failed = file_failed;
+    f.compose = mixer_compose;
+    f.write_png = png_write;
     return f;
 }
 

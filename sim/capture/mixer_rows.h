@@ -13,11 +13,6 @@
 
 namespace sim {
 
-// Layer 1's placeholder: an outline of this colour and width, as snapshots
-// and the live window both draw it.
-inline constexpr uint8_t PLACEHOLDER_RGB[3] = {0x60, 0x90, 0x60};
-inline constexpr int PLACEHOLDER_OUTLINE = 3;
-
 // Row `y` of the picture, MIX_OUT_WIDTH * 3 bytes of RGB: a snapshot is
 // composed and encoded a row at a time, without the whole picture in memory.
 void mixer_compose_row(const mixer& m, const frame_view& layer2, int y, uint8_t* row);

@@ -6,15 +6,10 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <vector>
+
+#include "common/rgb_image.h"
 
 namespace sim {
-
-struct rgb_image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;  // rows without gaps, 3 bytes a pixel
-};
 
 // False, with errno set where the system said why, when the file could not
 // be written whole.

@@ -19,6 +19,10 @@ inline constexpr int MIX_OUT_HEIGHT = 1080;
 // The size the placeholder of layer 1 is drawn at.
 inline constexpr int MIX_PLACEHOLDER_WIDTH = 640;
 inline constexpr int MIX_PLACEHOLDER_HEIGHT = 480;
+// Its outline, of this colour and width, as snapshots and the live window
+// both draw it.
+inline constexpr uint8_t PLACEHOLDER_RGB[3] = {0x60, 0x90, 0x60};
+inline constexpr int PLACEHOLDER_OUTLINE = 3;
 
 inline constexpr auto MIX_ACCESS = reg_map_of<MIX_WORDS>(MIX_WORD_ROWS);
 inline constexpr reg_block MIX_REGS = {"mixer", MIX_ACCESS};
@@ -30,13 +34,26 @@ struct mixer {
     std::array<uint32_t, MIX_WORDS> regs = MIX_RESET_VALUES;
 };
 
-void mixer_reset(mixer& m);
 uint32_t mixer_read(const mixer& m, unsigned word, const model_effects& fx);
 void mixer_write(mixer& m, unsigned word, uint32_t value, const model_effects& fx);
 
-bool mixer_running(const mixer& m);
-bool mixer_layer_enabled(const mixer& m, int layer);
-int mixer_layer_x(const mixer& m, int layer);
-int mixer_layer_y(const mixer& m, int layer);
+// What the registers say, for whoever draws the output picture (inline: the
+// live module has the mixer's state but none of the board's code).
+inline void mixer_reset(mixer& m) {
+    m.regs = MIX_RESET_VALUES;
+}
+inline bool mixer_running(const mixer& m) {
+    return (m.regs[MIX_CONTROL] & 1) != 0;
+}
+inline bool mixer_layer_enabled(const mixer& m, int layer) {
+    return layer >= 1 && layer <= MIX_LAYERS && (m.regs[mix_layer_enable(layer)] & 1) != 0;
+}
+// Positions are 12-bit fields on the mixer; larger values wrap.
+inline int mixer_layer_x(const mixer& m, int layer) {
+    return int(m.regs[mix_layer_x(layer)] & 0xFFF);
+}
+inline int mixer_layer_y(const mixer& m, int layer) {
+    return int(m.regs[mix_layer_y(layer)] & 0xFFF);
+}
 
 }  // namespace sim

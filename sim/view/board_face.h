@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/rgb_image.h"
 #include "sim/models/effects.h"
 #include "sim/models/faults.h"
 #include "sim/models/frame_reader.h"
@@ -81,6 +82,12 @@ struct board_face {
     // A file of the view's own (the recording) could not be written: the
     // run ends with the capture-failure status and summary.json lists it.
     void (*file_failed)(void* ctx, const std::string& file, const std::string& reason) = nullptr;
+    // The mixer's output picture as snapshots show it, and a picture
+    // written as PNG (false, with errno set, when it could not be written
+    // whole): the board's own code, so that the live module builds neither a
+    // second time. They read nothing of the board.
+    void (*compose)(const mixer& m, const frame_view& layer2, rgb_image& out) = nullptr;
+    bool (*write_png)(const std::string& path, const rgb_image& image) = nullptr;
 };
 
 // The board's events the view asks to hear of; a null one is not wanted.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/view/board_picture.h"
 
-#include "sim/capture/mixer_rows.h"
-
 namespace sim {
 
 void read_board_picture(const board_face& face, board_picture& out) {
@@ -13,9 +11,9 @@ bool same_registers(const board_picture& a, const board_picture& b) {
     return a.pictures == b.pictures && a.mix.regs == b.mix.regs && a.fr.regs == b.fr.regs;
 }
 
-rgb_image compose_board_picture(const board_picture& p) {
+rgb_image compose_board_picture(const board_face& face, const board_picture& p) {
     rgb_image img;
-    mixer_compose(p.mix, p.layer2(), img);
+    face.compose(p.mix, p.layer2(), img);
     return img;
 }
 

@@ -3,7 +3,6 @@
 // What the mixer shows at this moment, copied out of the board for the live
 // window and its snapshots.
 
-#include "sim/capture/png_file.h"
 #include "sim/view/board_face.h"
 
 namespace sim {
@@ -13,7 +12,7 @@ void read_board_picture(const board_face& face, board_picture& out);
 // Whether the registers differ (a new picture, a move, a start or stop).
 bool same_registers(const board_picture& a, const board_picture& b);
 
-// The picture as a snapshot shows it.
-rgb_image compose_board_picture(const board_picture& p);
+// The picture as a snapshot shows it, composed by the board.
+rgb_image compose_board_picture(const board_face& face, const board_picture& p);
 
 }  // namespace sim

@@ -26,8 +26,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "sim/capture/mixer_rows.h"
-
 namespace sim {
 
 namespace {
@@ -170,7 +168,7 @@ void encode(recorder& r, AVCodecContext* enc, AVStream* st, const AVFrame* frame
 
 void do_picture(recorder& r, const picture_job& job) {
     const frame_view layer2{job.width ? job.pixels.data() : nullptr, job.width, job.height};
-    mixer_compose(job.mix, layer2, r.composed);
+    r.face->compose(job.mix, layer2, r.composed);
     if (av_frame_make_writable(r.vframe) < 0) {
         fail(r, "out of memory");
         return;

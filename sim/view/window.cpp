@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "sim/capture/capture_names.h"
-#include "sim/capture/mixer_rows.h"
 
 namespace sim {
 
@@ -118,7 +117,7 @@ void snapshot_now(live_window& w, const board_face& face) {
     board_picture p;
     read_board_picture(face, p);
     const std::string path = face.settings.out + "/" + key_snapshot_name(++w.snapshots);
-    if (!png_write(path, compose_board_picture(p)))
+    if (!face.write_png(path, compose_board_picture(face, p)))
         fprintf(stderr, "virtual board: cannot write %s: %s\n", path.c_str(), strerror(errno));
 }
 

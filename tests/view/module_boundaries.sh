@@ -4,6 +4,10 @@
 # their entry points only:
 #   - the board module defines no dynamic symbol but its entry points, and
 #     the live module none but its own, importing nothing of sim;
+#   - no code of sim is built into both modules: none of the functions that
+#     sim's libraries define out of line (composition, PNG writing, the
+#     models) is in the live module too, and the live module is not linked
+#     to the board's capture libraries (libpng, libsndfile);
 #   - each of sim's static libraries uses no sim symbol of a library above
 #     it (models < capture < board; models < view < board);
 #   - no file of sim/view includes sim/board, and no file of sim/board
@@ -31,6 +35,17 @@ if [ "$live_module" != - ]; then
   imported=$(nm -DC --undefined-only "$live_module" | grep 'sim::')
   [ -z "$imported" ] || fail "the live module imports sim symbols:"$'\n'"$imported"
   echo "live module: $(wc -l <<<"$got") dynamic symbols defined, $(grep -c . <<<"$imported") sim symbols imported"
+  # Functions defined out of line (T: not an inline or template copy, which
+  # every user of a header has) by sim's libraries, found in both modules.
+  out_of_line=$(nm --defined-only "$models" "$capture" "$view" "$board" 2>/dev/null |
+    awk '$2 == "T" {print $3}' | sort -u)
+  in_module() { nm --defined-only "$1" | awk '{print $NF}' | sort -u; }
+  twice=$(comm -12 <(comm -12 <(in_module "$board_module") <(in_module "$live_module")) \
+    <(echo "$out_of_line"))
+  [ -z "$twice" ] || fail "sim code built into both modules:"$'\n'"$(c++filt <<<"$twice")"
+  echo "both modules: $(grep -c . <<<"$twice") of sim's $(grep -c . <<<"$out_of_line") functions"
+  linked=$(readelf -d "$live_module" | grep NEEDED | grep -E 'libpng|libsndfile')
+  [ -z "$linked" ] || fail "the live module is linked to the board's capture libraries:"$'\n'"$linked"
 fi
 
 # The sim symbols (mangled _ZN3sim...) an archive defines, or uses.
