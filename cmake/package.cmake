@@ -6,7 +6,8 @@
 #                        demo media under the programs' default names, and
 #                        floatshow.service (disabled)
 #   float-virtual-board  the virtual board, the module the programs load
-#                        for FLOAT_BOARD=virtual, and its manual page
+#                        for FLOAT_BOARD=virtual, its control client
+#                        float-board-ctl, and their manual pages
 #
 # Version and maintainer come from packaging/changelog, its first entry.
 
@@ -33,7 +34,7 @@ set(_doc share/doc)
 # Manual pages, from scdoc sources, gzipped as Debian installs them.
 find_program(FLOAT_SCDOC scdoc REQUIRED)
 set(_float_man_pages)
-foreach(_page floatshow.1 floatjuke.1 float-virtual-board.7)
+foreach(_page floatshow.1 floatjuke.1 float-virtual-board.7 float-board-ctl.1)
   set(_out ${CMAKE_BINARY_DIR}/man/${_page}.gz)
   add_custom_command(
     OUTPUT ${_out}
@@ -74,6 +75,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/floatshow.service
 # float-virtual-board (the module is installed by sim/)
 install(FILES ${CMAKE_BINARY_DIR}/man/float-virtual-board.7.gz
         DESTINATION share/man/man7 COMPONENT virtual_board)
+install(FILES ${CMAKE_BINARY_DIR}/man/float-board-ctl.1.gz
+        DESTINATION share/man/man1 COMPONENT virtual_board)
 foreach(_pkg_comp "float;programs" "float-virtual-board;virtual_board")
   list(GET _pkg_comp 0 _pkg)
   list(GET _pkg_comp 1 _comp)
@@ -115,7 +118,8 @@ sample FIFO, I2C master) and of its audio codec, loaded by floatshow and
 floatjuke when FLOAT_BOARD=virtual. The programs then run on any Linux
 computer and capture what the board would show and play: WAV of the DAC
 output, PNG snapshots of the mixer output, the shown pictures, events, a
-register trace and a summary of the run. Faults can be injected.")
+register trace and a summary of the run. Faults can be injected, and a
+run can be driven from outside through a control socket (float-board-ctl).")
 
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)

@@ -77,7 +77,26 @@ uint32_t audio_fifo_read(virtual_board& b, unsigned word, int64_t now, int64_t* 
     return fifo_read_word(b, word, now, wait_until);
 }
 
+namespace {
+
+// A pair lost for want of room, as the control socket's subscribers hear
+// of it.
+[[gnu::noinline]] void fifo_write_told(virtual_board& b, unsigned word, uint32_t value,
+                                       int64_t now) {
+    const uint64_t overruns = b.audio.fifo.overruns;
+    if (b.timeline.on)
+        fifo_write_seen(b, word, value, now);
+    else
+        fifo_write_word(b, word, value, now);
+    if (b.audio.fifo.overruns != overruns)
+        b.control_ev.tell(b.control_ev.ctx, {.kind = board_event_kind::overrun, .t_ns = now});
+}
+
+}  // namespace
+
 void audio_fifo_write(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
+    if (control_wants(b.control_ev, board_event_kind::overrun)) [[unlikely]]
+        return fifo_write_told(b, word, value, now);
     if (b.timeline.on) [[unlikely]]
         return fifo_write_seen(b, word, value, now);
     fifo_write_word(b, word, value, now);

@@ -13,6 +13,7 @@
 #include "sim/board/board_parts.h"
 #include "sim/board/bus_blocks.h"
 #include "sim/capture/summary.h"
+#include "sim/control/control_socket.h"
 
 namespace sim {
 
@@ -35,10 +36,17 @@ timeline_meta timeline_meta_of(const board_settings& s) {
     return meta;
 }
 
-// A capture that could not be written, as the timeline shows it.
+// A capture that could not be written, as the timeline and the control
+// socket's subscribers hear of it.
 void capture_failure_seen(void* ctx, const capture_error& e) {
     auto& b = *static_cast<virtual_board*>(ctx);
-    timeline_capture_failure(b.timeline, clock_latest(b.clock), e.file, e.reason);
+    const int64_t now = clock_latest(b.clock);
+    if (b.timeline.on) timeline_capture_failure(b.timeline, now, e.file, e.reason);
+    if (control_wants(b.control_ev, board_event_kind::capture_failure))
+        control_tell(b, {.kind = board_event_kind::capture_failure,
+                         .t_ns = now,
+                         .detail = e.reason,
+                         .file = e.file});
 }
 
 }  // namespace
@@ -53,6 +61,7 @@ virtual_board* board_create(const board_settings& s, std::string* error,
     b->settings = s;
     sem_init(&b->wake, 0, 0);
     clock_init(b->clock, {s.pace, s.bus_ns, s.stop_s, s.fps}, &b->wake);
+    if (s.paused) clock_set_paused(b->clock, true);
     memdev_reset(b->memdev, s.fault);
     b->capture_errors.dir = s.out;
     auto refuse = [&](const std::string& why) -> virtual_board* {
@@ -67,6 +76,10 @@ virtual_board* board_create(const board_settings& s, std::string* error,
     // Everything that can refuse the start comes first, and touches nothing
     // of an earlier run: the folder is held, the files outside it are made,
     // and the room for the summary is taken beside the old one.
+    if (!s.control.empty()) {
+        if (const std::string why = control_path_problem(s.control); !why.empty())
+            return refuse("control=" + s.control + ": " + why);
+    }
     if (!capture_folder_hold(s.out, &b->folder_lock, error) ||
         !capture_folder_guard(s.out, inputs, {{"timeline", s.timeline}, {"record", s.record}},
                               error))
@@ -77,9 +90,9 @@ virtual_board* board_create(const board_settings& s, std::string* error,
     if (!s.timeline.empty()) {
         if (!timeline_open(b->timeline, s.timeline, timeline_meta_of(s), &b->capture_errors))
             return cannot_write(s.timeline);
-        b->capture_errors.on_failure = capture_failure_seen;
-        b->capture_errors.ctx = b;
     }
+    b->capture_errors.on_failure = capture_failure_seen;
+    b->capture_errors.ctx = b;
     b->face = board_face_of(*b);
     b->live = view_open(b->face, b->view, error);
     if (!b->live) return refuse(*error);
@@ -98,6 +111,7 @@ virtual_board* board_create(const board_settings& s, std::string* error,
     }
     if (s.trace && !trace_open(b->trace, s.out, &b->capture_errors))
         return cannot_write(s.out + "/" + TRACE_FILE);
+    if (!control_start(*b, error)) return refuse(*error);
     // The blocks' models last: how the FIFO hands the DAC's output on depends
     // on who takes it.
     bus_reset(*b);
@@ -130,6 +144,7 @@ void board_uninstall(virtual_board& b) {
 void board_destroy(virtual_board* b) {
     if (!b) return;
     board_uninstall(*b);
+    control_release(*b);
     view_close(b->live);
     clock_release(b->clock);
     summary_release(b->summary);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "hw/thread.h"
@@ -62,6 +64,25 @@ void process_end_install(virtual_board& b);
 [[noreturn]] void end_process(virtual_board& b, run_end end);
 // Starts the run's watcher thread (watcher.cpp).
 void watcher_start(virtual_board& b);
+
+// The control socket (board_controls.cpp): made at the start when
+// control= asks for one, closed at the end of the run.
+bool control_start(virtual_board& b, std::string* error);
+void control_end(virtual_board& b);
+void control_release(virtual_board& b);
+std::vector<std::pair<std::string, std::string>> settings_in_effect(const board_settings& s);
+std::vector<std::string_view> run_time_fault_names();
+// A run-until's point: picture `picture` just shown at `t_ns`, handed on
+// by the thread that showed it; the watcher's look, true when the threads
+// all stand at the point (`fast_over`: fast_run_ended said the run is
+// over); and the point the threads are held at, or INT64_MIN.
+void until_picture_shown(virtual_board& b, uint64_t picture, int64_t t_ns);
+bool until_watch(virtual_board& b, bool fast_over);
+int64_t until_held_ns(virtual_board& b);
+// An event for the control socket's subscribers, when one wants it.
+inline void control_tell(virtual_board& b, const board_event& e) {
+    b.control_ev.tell(b.control_ev.ctx, e);
+}
 
 // The capture folder, in the order a start takes it: nothing that can
 // refuse comes after the first file is removed or made.

@@ -38,6 +38,7 @@ bool fast_run_over(board_clock& c, idle_watch& w, int64_t wall_now_ns) {
         any = true;
         switch (t->state.load(std::memory_order_acquire)) {
             case thread_state::at_stop:
+            case thread_state::at_until:
                 held = true;
                 break;
             case thread_state::exited:
@@ -79,6 +80,8 @@ events_settled fast_settled(board_clock& c, int64_t late_from_ns) {
         latest = std::max(latest, now);
         // Held at the stop time or gone: it adds nothing more.
         if (state == thread_state::joining) set_aside = true;
+        // Held at a run-until's point, it goes on from its clock later.
+        if (state == thread_state::at_until) running = std::min(running, now);
         if (state != thread_state::running) continue;
         if (t->idle.load(std::memory_order_relaxed))
             set_aside = true;

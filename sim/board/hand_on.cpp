@@ -88,6 +88,13 @@ void capture_picture(virtual_board& b, const frame_select& s, const frame_view& 
     snapshot_push(q, v.contact, std::move(job));
     if (b.timeline.on) [[unlikely]]
         timeline_snapshot(b.timeline, s.t_ns, s.picture, snapshot_name(s.picture));
+    if (control_wants(b.control_ev, board_event_kind::snapshot)) [[unlikely]] {
+        const std::string name = snapshot_name(s.picture);
+        control_tell(b, {.kind = board_event_kind::snapshot,
+                         .t_ns = s.t_ns,
+                         .picture = s.picture,
+                         .file = name});
+    }
 }
 
 void select_seen(virtual_board& b, const frame_select& s) {
@@ -100,9 +107,22 @@ void select_seen(virtual_board& b, const frame_select& s) {
     event_frame(b.events, s.t_ns, s.start_frame, frame, sum, x, y);
     if (b.timeline.on) [[unlikely]]
         timeline_frame(b.timeline, s.t_ns, s.start_frame, s.picture, frame, sum, x, y);
+    if (control_wants(b.control_ev, board_event_kind::frame_select)) [[unlikely]]
+        control_tell(b, {.kind = board_event_kind::frame_select,
+                         .t_ns = s.t_ns,
+                         .start = s.start_frame,
+                         .picture = s.picture,
+                         .frame = frame,
+                         .checksum = sum,
+                         .x = x,
+                         .y = y});
     if (s.start_frame) return;
     capture_picture(b, s, view);
     if (b.view.picture) b.view.picture(b.view.ctx, s.mix, view, s.t_ns);
+    // A run-until's picture: the thread that showed it is held at its next
+    // access, which comes after this.
+    if (b.until.picture.load(std::memory_order_relaxed) != 0) [[unlikely]]
+        until_picture_shown(b, s.picture, s.t_ns);
 }
 
 }  // namespace

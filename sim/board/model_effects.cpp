@@ -50,6 +50,10 @@ void dac_dry_spell(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t sile
         if (b->timeline.on) [[unlikely]]
             timeline_underrun(b->timeline, start_ns, length_ns);
     }
+    const board_event_kind kind =
+        between_passes ? board_event_kind::pass_gap : board_event_kind::underrun;
+    if (control_wants(b->control_ev, kind)) [[unlikely]]
+        control_tell(*b, {.kind = kind, .t_ns = start_ns, .length_ns = length_ns});
     // The listener hears the gap: the WAV keeps it as silence.
     b->audio.played.pieces.push_back({dac_piece::kind::silence, rate, start_ns, silent});
     after_access |= after_dac;
@@ -66,6 +70,8 @@ void fifo_cleared(void* ctx, int64_t now) {
     event_fifo_clear(b.events, now);
     if (b.timeline.on) [[unlikely]]
         timeline_fifo_clear(b.timeline, now);
+    if (control_wants(b.control_ev, board_event_kind::fifo_clear)) [[unlikely]]
+        control_tell(b, {.kind = board_event_kind::fifo_clear, .t_ns = now});
 }
 
 std::string hex(unsigned v, int digits) {
@@ -95,6 +101,12 @@ void guest_error_made(void* ctx, const guest_error& e) {
     event_guest_error(b.events, now, reg, value, what);
     if (b.timeline.on) [[unlikely]]
         timeline_guest_error(b.timeline, now, what, reg, value);
+    if (control_wants(b.control_ev, board_event_kind::guest_error)) [[unlikely]]
+        control_tell(b, {.kind = board_event_kind::guest_error,
+                         .t_ns = now,
+                         .reg = reg,
+                         .value = value,
+                         .detail = what});
     strict_stop(b, "virtual board: guest error: " + what +
                        (e.is_write ? " (value " + value + ")" : "") + "; strict=1 ends the run");
 }
@@ -134,6 +146,11 @@ void codec_written(void* ctx, const codec_write& w, int64_t now) {
     event_codec_write(b.events, now, w.reg, w.value);
     if (b.timeline.on) [[unlikely]]
         timeline_codec_write(b.timeline, now, w.reg, w.value);
+    if (control_wants(b.control_ev, board_event_kind::codec_write)) [[unlikely]] {
+        const std::string reg = std::to_string(w.reg), value = hex(w.value, 3);
+        control_tell(
+            b, {.kind = board_event_kind::codec_write, .t_ns = now, .reg = reg, .value = value});
+    }
     if (w.reg == CODEC_SAMPLING && !codec_dac_rate(w.value).known)
         event_codec_warning(
             b.events, now, w.reg, w.value,
@@ -169,6 +186,11 @@ void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
     event_bus_error(b.events, now, value, text);
     if (b.timeline.on) [[unlikely]]
         timeline_bus_error(b.timeline, now, text, value);
+    if (control_wants(b.control_ev, board_event_kind::bus_error)) [[unlikely]] {
+        const std::string v = hex32(value);
+        control_tell(
+            b, {.kind = board_event_kind::bus_error, .t_ns = now, .value = v, .detail = text});
+    }
     strict_stop(b, "virtual board: bus error: " + text + " (value " + hex32(value) +
                        "); strict=1 ends the run");
 }

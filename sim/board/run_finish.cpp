@@ -25,6 +25,8 @@ std::string end_name(run_end end) {
             return "signal";
         case run_end::window:
             return "window";
+        case run_end::control:
+            return "control";
     }
     return "program";
 }
@@ -32,6 +34,8 @@ std::string end_name(run_end end) {
 // Where board time stands at the end: the DAC plays up to there.
 int64_t end_time(virtual_board& b, run_end end) {
     if (end == run_end::stop && b.clock.stop_ns != 0) return b.clock.stop_ns;
+    // Stopped at a run-until's point: there, as stop= at that time.
+    if (end == run_end::control && until_held_ns(b) != INT64_MIN) return until_held_ns(b);
     return clock_latest(b.clock);
 }
 
@@ -98,10 +102,11 @@ void summarise_run(virtual_board& b, run_summary& s, run_end end, int exit_statu
 void print_end_line(virtual_board& b, const run_summary& s, int program_status) {
     if (b.settings.quiet) return;
     const std::string why =
-        s.end == "program"  ? "the program ended (status " + std::to_string(program_status) + ")"
-        : s.end == "stop"   ? "stopped"
-        : s.end == "window" ? "ended from the window"
-                            : "ended by " + s.signal;
+        s.end == "program"   ? "the program ended (status " + std::to_string(program_status) + ")"
+        : s.end == "stop"    ? "stopped"
+        : s.end == "window"  ? "ended from the window"
+        : s.end == "control" ? "stopped from the control socket"
+                             : "ended by " + s.signal;
     const size_t failed = capture_error_list(b.capture_errors).size();
     const std::string incomplete =
         failed == 0 ? "" : " (" + std::to_string(failed) + " could not be written)";
@@ -125,8 +130,10 @@ void print_end_line(virtual_board& b, const run_summary& s, int program_status) 
 // hand-on of each side is closed first.
 bool board_finish(virtual_board& b, run_end end, int exit_status) {
     if (b.finishing.exchange(true)) return false;
-    // The live view reads the models under their locks: it stops first.
+    // The live view and the control socket read the models under their
+    // locks: they stop first.
     view_stop(b.live);
+    control_end(b);
     // A beat under way ends; later ones find the run finishing.
     { const std::lock_guard beat_lock(b.beat_mu); }
     const int64_t t_end = end_time(b, end);

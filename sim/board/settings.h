@@ -33,6 +33,8 @@ struct board_settings {
     live_choice sound = live_choice::automatic;
     std::string record;    // empty: no recording
     std::string timeline;  // empty: no timeline
+    std::string control;   // the control socket's path; empty: none
+    bool paused = false;   // board time starts paused
     // The settings as given, in order: the timeline's metadata.
     std::vector<std::pair<std::string, std::string>> given;
 };

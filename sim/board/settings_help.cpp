@@ -4,6 +4,9 @@
 #include <array>
 #include <string>
 
+#include "sim/board/board_parts.h"
+#include "sim/control/control_table.h"
+
 namespace sim {
 
 namespace {
@@ -47,6 +50,20 @@ void print_settings_help(FILE* out) {
     for (const help_line& l : kFigures) print_line(out, l);
     fprintf(out, "  in timeline=FILE (open it in ui.perfetto.dev or chrome://tracing):\n");
     for (const help_line& l : kTimeline) print_line(out, l);
+    print_control_help(out);
+}
+
+void print_control_help(FILE* out) {
+    fprintf(out, "  commands on the control=PATH socket (float-board-ctl(1), JSON lines):\n");
+    for (const control_command_row& row : control_command_table())
+        print_line(out, {row.name, row.meaning});
+    fprintf(out, "  its events (subscribe):\n");
+    for (const control_event_row& row : control_event_table())
+        print_line(out, {row.name, row.meaning});
+    std::string names;
+    for (std::string_view n : run_time_fault_names())
+        names += (names.empty() ? "" : ", ") + std::string(n);
+    fprintf(out, "  its run-time faults (fault set, clear): %s\n", names.c_str());
 }
 
 std::span<const help_line> timeline_help() {

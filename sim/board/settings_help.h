@@ -12,6 +12,9 @@
 namespace sim {
 
 void print_settings_help(FILE* out);
+// The control socket's part of it: its commands, events and run-time
+// faults.
+void print_control_help(FILE* out);
 // The summary's audio figures that need saying, one line each.
 std::span<const help_line> figures_help();
 // What a timeline holds, a line for each part.

@@ -325,6 +325,18 @@ constexpr std::array kSettings{
             },
         .help = {{{"timeline=FILE",
                    "the run as a trace for ui.perfetto.dev or chrome://tracing"}}}},
+    board_setting{
+        .key = "control",
+        .expects = "a socket path",
+        .parse =
+            [](const board_setting&, std::string_view v, board_settings& s, std::string&) {
+                if (v.empty()) return false;
+                s.control = std::string(v);
+                return true;
+            },
+        .help = {{{"control=PATH", "a control socket there (JSON lines; float-board-ctl)"}}}},
+    flag_row("paused", take_flag<&board_settings::paused>,
+             {"paused=1", "board time starts paused (resume from the socket or the window)"}),
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -37,11 +38,24 @@
 #include "sim/models/memdev.h"
 #include "sim/models/mixer.h"
 #include "sim/models/sample_fifo.h"
+#include "sim/view/board_controls.h"
 #include "sim/view/board_face.h"
 
 namespace sim {
 
-enum class run_end { program, stop, signal, window };
+enum class run_end { program, stop, signal, window, control };
+
+struct control_server;
+
+// A run-until under way or reached (board_controls.cpp): set by the control
+// socket's thread, looked at by the video thread's frame selects and by the
+// run's watcher.
+struct run_until_state {
+    std::mutex mu;                     // one request at a time; never taken on a board thread
+    std::atomic<uint64_t> picture{0};  // pause right after this picture; 0: none
+    std::atomic<int64_t> time_ns{0};   // pause at this board time; 0: none
+    std::atomic<int64_t> held_ns{INT64_MIN};  // fast pace: the point the threads are held at
+};
 
 // The frame as the reader scanned it at the last select, for the live
 // window and its snapshots: the program rewrites a frame buffer as soon as
@@ -152,6 +166,14 @@ struct virtual_board {
     std::atomic<int> signal_number{0};       // the SIGINT or SIGTERM that ends the run
     int exit_status = 0;                     // the process's status, once finished
     std::atomic<bool> window_closed{false};  // q, Esc or the window's close button
+
+    // The control socket (control=PATH): what it may ask of the run, the
+    // events it hears of, and where a run-until pauses.
+    board_controls controls;
+    control_events control_ev;
+    control_server* control = nullptr;
+    run_until_state until;
+    std::atomic<bool> control_stopped{false};  // the stop command
 
     hw_bus_ops bus_ops{};
     hw_memdev_ops memdev_ops{};

@@ -30,11 +30,17 @@ void wait_a_little(virtual_board& b) {
 }
 
 // Fast pace: the threads gone idle are marked whether or not the run has a
-// stop time.
+// stop time. A run-until's point is looked at here too.
 bool stop_time_reached(virtual_board& b, fast_end_watch& fast) {
     board_clock& c = b.clock;
-    if (c.pace == board_pace::realtime) return c.stop_ns != 0 && clock_latest(c) >= c.stop_ns;
-    return fast_run_ended(c, fast, b.capturing.load() > 0, monotonic_ns()) && c.stop_ns != 0;
+    if (c.pace == board_pace::realtime) {
+        until_watch(b, false);
+        return c.stop_ns != 0 && clock_latest(c) >= c.stop_ns;
+    }
+    const bool over = fast_run_ended(c, fast, b.capturing.load() > 0, monotonic_ns());
+    // Every thread at a run-until's point: the run pauses there instead.
+    if (until_watch(b, over)) return false;
+    return over && c.stop_ns != 0;
 }
 
 void watch(virtual_board* b) {
@@ -45,6 +51,7 @@ void watch(virtual_board* b) {
         if (b->signal_number.load() != 0) end_process(*b, run_end::signal);
         board_beat(*b);
         if (b->window_closed.load()) end_process(*b, run_end::window);
+        if (b->control_stopped.load()) end_process(*b, run_end::control);
         if (stop_time_reached(*b, fast)) end_process(*b, run_end::stop);
     }
 }

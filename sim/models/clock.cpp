@@ -91,6 +91,7 @@ void clock_init(board_clock& c, const clock_config& s, sem_t* wake) {
     c.hold_ns = c.stop_ns != 0 ? c.stop_ns : INT64_MAX;
     c.skew_ns = FAST_SKEW_NS;
     c.resume_floor_ns = INT64_MIN;
+    c.until_ns = INT64_MAX;
     c.picture_ns = 1000000000 / s.fps;
     c.wall_origin_ns = monotonic_ns();
     c.generation = next_generation.fetch_add(1);
@@ -158,6 +159,13 @@ void clock_slow(board_clock& c, thread_clock& t) {
             lock.unlock();
             clock_hold_at_stop(c, t);
         }
+        if (now >= c.until_ns) {
+            t.state.store(thread_state::at_until, std::memory_order_release);
+            if (c.wake) sem_post(c.wake);
+            c.until_cv.wait(lock, [&] { return now < c.until_ns; });
+            t.state.store(thread_state::running, std::memory_order_release);
+            continue;
+        }
         if (pause_on(c.pause)) continue;
         // Past the bound, the thread waits until the slowest has come far
         // enough to leave it a quarter of the bound's room, so that it does
@@ -165,7 +173,7 @@ void clock_slow(board_clock& c, thread_clock& t) {
         const int64_t bound = plus(slowest_running(c), c.skew_ns);
         if (plus(now, t.skew_wait.load(std::memory_order_relaxed) ? c.skew_ns / 4 : 0) < bound) {
             t.skew_wait.store(false, std::memory_order_relaxed);
-            t.limit_ns.store(std::min(c.hold_ns, bound), std::memory_order_relaxed);
+            t.limit_ns.store(std::min({c.hold_ns, c.until_ns, bound}), std::memory_order_relaxed);
             if (c.skew_waiters > 0) c.skew_cv.notify_all();
             return;
         }
@@ -272,6 +280,13 @@ void clock_set_paused(board_clock& c, bool paused) {
     // Every thread's next access looks at the pause, whichever way it goes.
     std::lock_guard lock(c.mu);
     for (const auto& t : c.threads) t->limit_ns.store(INT64_MIN, std::memory_order_relaxed);
+}
+
+void clock_set_until(board_clock& c, int64_t until_ns) {
+    std::lock_guard lock(c.mu);
+    c.until_ns = until_ns;
+    for (const auto& t : c.threads) t->limit_ns.store(INT64_MIN, std::memory_order_relaxed);
+    c.until_cv.notify_all();
 }
 
 void clock_hold_forever() {

@@ -39,7 +39,9 @@
 
 namespace sim {
 
-enum class thread_state : int { running, joining, at_stop, exited };
+// at_until: held at a run-until's point (board_clock::until_ns) until it
+// is lifted; the run's watcher counts it as held at a stop time.
+enum class thread_state : int { running, joining, at_stop, exited, at_until };
 
 // Fast pace: how far ahead of the slowest running thread a thread's board
 // time may get before it waits for the others. A picture slot (40 ms at
@@ -101,6 +103,10 @@ struct board_clock {
     // from at least the latest time the beat has settled, the time it would
     // have waited until anyway.
     int64_t resume_floor_ns = INT64_MIN;
+    // Fast pace: a run-until's point; a thread whose clock reaches it waits
+    // there (at_until) until it is moved on. INT64_MAX: none.
+    int64_t until_ns = INT64_MAX;
+    std::condition_variable until_cv;
     // Threads waiting for the slowest one.
     std::condition_variable skew_cv;
     int skew_waiters = 0;
@@ -151,6 +157,9 @@ void clock_set_joining(board_clock& c, bool joining);
 
 // Pauses or resumes board time.
 void clock_set_paused(board_clock& c, bool paused);
+// Fast pace: holds every thread whose clock reaches `until_ns` there, or
+// (INT64_MAX) lets those held go on.
+void clock_set_until(board_clock& c, int64_t until_ns);
 inline bool clock_paused(const board_clock& c) {
     return pause_on(c.pause);
 }

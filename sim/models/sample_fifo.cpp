@@ -147,6 +147,15 @@ void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate,
     set_ticks(f, 0);
 }
 
+void fifo_set_never_drains(sample_fifo& f, int64_t now, bool on, const model_effects& fx) {
+    if (on == f.never_drains) return;
+    fifo_advance(f, now, fx);
+    fifo_send(f, fx);
+    f.never_drains = on;
+    f.origin_ns = now;
+    set_ticks(f, 0);
+}
+
 void fifo_play_out(sample_fifo& f, const model_effects& fx) {
     if (fifo_drains(f)) take(f, f.count, fx);
     fifo_send(f, fx);

@@ -95,6 +95,8 @@ inline void fifo_advance(sample_fifo& f, int64_t now, const model_effects& fx);
 // The codec starts, stops or changes rate at `now`.
 void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate,
                   const model_effects& fx);
+// The never-drains fault set or lifted at `now`, during the run.
+void fifo_set_never_drains(sample_fifo& f, int64_t now, bool on, const model_effects& fx);
 // At the end of a run the DAC plays out what the FIFO still holds.
 void fifo_play_out(sample_fifo& f, const model_effects& fx);
 // Hands the pairs played so far to the dac_play effect.

@@ -14,6 +14,7 @@
 #include "sim/board/settings.h"
 #include "sim/board/settings_help.h"
 #include "sim/board/settings_table.h"
+#include "sim/control/control_table.h"
 
 using namespace sim;
 
@@ -67,10 +68,11 @@ TEST(SettingsHelp, PrintsALineForEachFormOfEverySettingThenTheFaults) {
     fclose(out);
     const std::string printed(text, size);
     free(text);
-    size_t lines = 4;  // the four headings
+    size_t lines = 7;  // the seven headings
     for (const board_setting& row : board_setting_table())
         for (const help_line& l : row.help) lines += l.item.empty() ? 0 : 1;
     lines += board_fault_table().size() + figures_help().size() + timeline_help().size();
+    lines += control_command_table().size() + control_event_table().size();
     EXPECT_EQ(size_t(std::count(printed.begin(), printed.end(), '\n')), lines) << printed;
     // A setting's second form has a line of its own, as the first has.
     for (const char* line :

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/board/board_parts.h"
 #include "sim/board/settings_table.h"
+#include "sim/control/control_table.h"
 #include "tests/support/process.h"
 
 using namespace sim;
@@ -200,4 +202,18 @@ TEST(SettingsPages, TheReadersFindWhatIsThere) {
     EXPECT_EQ(default_of("sample FIFO depth in pairs (1 to 1048576, default 256)"), "256");
     EXPECT_EQ(default_of("capture folder, made if missing (default board-out)"), "board-out");
     EXPECT_EQ(default_of("board time is wall time (the default)"), "");
+}
+
+TEST(SettingsPages, TheManPagesControlSectionListsTheControlTable) {
+    std::vector<std::string> want;
+    for (const control_command_row& row : control_command_table()) want.emplace_back(row.name);
+    for (const control_event_row& row : control_event_table()) want.emplace_back(row.name);
+    for (std::string_view name : run_time_fault_names()) want.emplace_back(name);
+    EXPECT_EQ(items_of(man_section("CONTROL")), want);
+    // A run-time fault is one that fault= takes.
+    for (std::string_view name : run_time_fault_names()) {
+        bool listed = false;
+        for (const board_fault& row : board_fault_table()) listed |= row.help.item == name;
+        EXPECT_TRUE(listed) << name;
+    }
 }

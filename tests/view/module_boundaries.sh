@@ -9,17 +9,19 @@
 #     models) is in the live module too, and the live module is not linked
 #     to the board's capture libraries (libpng, libsndfile);
 #   - each of sim's static libraries uses no sim symbol of a library above
-#     it (models < capture < board; models < view < board);
-#   - no file of sim/view includes sim/board, and no file of sim/board
-#     includes anything of sim/view but the face.
-# Usage: module_boundaries.sh SOURCE_DIR BOARD_MODULE LIVE_MODULE|- MODELS CAPTURE VIEW BOARD
+#     it (models < capture < board; models < view < board; capture <
+#     control < board);
+#   - no file of sim/view or sim/control includes sim/board, and no file of
+#     sim/board or sim/control includes anything of sim/view but the face
+#     (board_face.h and board_controls.h).
+# Usage: module_boundaries.sh SOURCE_DIR BOARD_MODULE LIVE_MODULE|- MODELS CAPTURE VIEW CONTROL BOARD
 set -u
-if [ $# -ne 7 ]; then
-  echo "usage: $0 SOURCE_DIR BOARD_MODULE LIVE_MODULE|- MODELS.a CAPTURE.a VIEW.a BOARD.a" >&2
+if [ $# -ne 8 ]; then
+  echo "usage: $0 SOURCE_DIR BOARD_MODULE LIVE_MODULE|- MODELS.a CAPTURE.a VIEW.a CONTROL.a BOARD.a" >&2
   exit 2
 fi
 src=$1 board_module=$2 live_module=$3
-models=$4 capture=$5 view=$6 board=$7
+models=$4 capture=$5 view=$6 control=$7 board=$8
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
 
@@ -62,13 +64,15 @@ layer() {
 layer sim_models "$models"
 layer sim_capture "$capture" "$models"
 layer sim_view "$view" "$models"
-layer sim_board "$board" "$capture" "$view" "$models"
+layer sim_control "$control" "$capture" "$models"
+layer sim_board "$board" "$capture" "$view" "$control" "$models"
 
 # The include rule.
-into_board=$(grep -l '#include "sim/board/' "$src"/sim/view/* 2>/dev/null)
-[ -z "$into_board" ] || fail "sim/view includes sim/board:" $into_board
-into_view=$(grep -H '#include "sim/view/' "$src"/sim/board/* | grep -v '"sim/view/board_face.h"')
-[ -z "$into_view" ] || fail "sim/board includes sim/view beyond the face:"$'\n'"$into_view"
+into_board=$(grep -l '#include "sim/board/' "$src"/sim/view/* "$src"/sim/control/* 2>/dev/null)
+[ -z "$into_board" ] || fail "sim/view or sim/control includes sim/board:" $into_board
+into_view=$(grep -H '#include "sim/view/' "$src"/sim/board/* "$src"/sim/control/* |
+  grep -vE '"sim/view/board_(face|controls).h"')
+[ -z "$into_view" ] || fail "sim/board or sim/control includes sim/view beyond the face:"$'\n'"$into_view"
 for lower in models capture; do
   up=$(grep -lE '#include "sim/(board|view)/' "$src"/sim/$lower/* 2>/dev/null)
   [ -z "$up" ] || fail "sim/$lower includes sim/board or sim/view:" $up
