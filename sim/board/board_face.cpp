@@ -139,6 +139,7 @@ board_face board_face_of(virtual_board& b) {
     f.end_run = end_run;
     f.file_failed = file_failed;
     f.compose = mixer_compose;
+    f.compose_row = mixer_compose_row;
     f.write_png = png_write;
     return f;
 }

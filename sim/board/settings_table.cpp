@@ -313,7 +313,7 @@ constexpr std::array kSettings{
                 return true;
             },
         .help = {{{"record=FILE",
-                   "output and sound as .mkv (PNG+FLAC, lossless) or .mp4 (H.264+AAC)"}}}},
+                   "output and sound as .mkv (PNG+PCM, lossless) or .mp4 (H.264+AAC)"}}}},
     board_setting{
         .key = "timeline",
         .expects = "a file name",

@@ -87,6 +87,8 @@ struct board_face {
     // whole): the board's own code, so that the live module builds neither a
     // second time. They read nothing of the board.
     void (*compose)(const mixer& m, const frame_view& layer2, rgb_image& out) = nullptr;
+    // One row of it, 1920 pixels of RGB at `row`.
+    void (*compose_row)(const mixer& m, const frame_view& layer2, int y, uint8_t* row) = nullptr;
     bool (*write_png)(const std::string& path, const rgb_image& image) = nullptr;
 };
 

@@ -32,10 +32,22 @@ namespace {
 
 // Queue bounds: pictures are large (a copy of layer 2's frame each), sound
 // chunks small.
-constexpr size_t kPicturesQueued = 3;
-constexpr size_t kSoundsQueued = 64;
-constexpr size_t kChunkPairs = 4096;
+constexpr size_t kPicturesQueued = 2;
+constexpr size_t kSoundsQueued = 256;
+constexpr size_t kChunkPairs = 1024;
 constexpr AVRational kVideoTimeBase{1, 1000};  // milliseconds of board time
+// The sound goes on as silence while the DAC is quiet, up to this far behind
+// the pictures: the DAC's pairs reach the recorder in chunks and from
+// another thread, whose board time may lag the video thread's by a quarter
+// of a second; half a second covers both (a chunk is 128 ms at 8000 Hz), so that silence is never
+// put where the DAC played. The muxer interleaves by time and holds the pictures until sound covers
+// them: that half second of pictures is what it holds at most.
+constexpr int64_t kSoundLagNs = 500000000;
+// A run whose DAC has not played by this board time gets its sound at this
+// rate (until then the pictures wait for the DAC's own first rate, which a
+// lossless recording keeps).
+constexpr int64_t kQuietOpenNs = 2000000000;
+constexpr uint32_t kQuietRate = 48000;
 
 struct picture_job {
     mixer mix;
@@ -46,6 +58,7 @@ struct picture_job {
 
 struct sound_job {
     std::vector<int16_t> samples;  // interleaved pairs
+    uint64_t silent = 0;           // or, with no samples, this many pairs of silence
     uint32_t rate = 0;
     int64_t first_ns = 0;
 };
@@ -76,7 +89,6 @@ struct recorder {
 
     // The board's side of the sound (the audio side's lock).
     sound_job pending;
-    bool sound_begun = false;
 
     // The worker's side.
     AVFormatContext* out = nullptr;
@@ -87,12 +99,16 @@ struct recorder {
     SwsContext* sws = nullptr;
     AVFrame* vframe = nullptr;
     AVPacket* packet = nullptr;
-    rgb_image composed;
+    std::vector<uint8_t> strip;  // rows of the output on their way to the converter
     int64_t last_vpts = -1;
     SwrContext* swr = nullptr;
     uint32_t swr_rate = 0;
     AVAudioFifo* afifo = nullptr;
     int64_t next_apts = 0;
+    // Silence put in ahead of the DAC's own report of a dry spell, which
+    // that report then no longer adds.
+    int64_t padded = 0;
+    int64_t last_picture_ns = 0;
     bool header = false;
     int64_t flush_due_ms = 0;     // board time of the next push of what is written to the file
     std::vector<AVPacket*> held;  // video packets from before the header
@@ -131,6 +147,13 @@ bool write_packet(recorder& r, AVPacket* p, AVCodecContext* enc, AVStream* st) {
 bool write_header(recorder& r) {
     AVDictionary* opts = nullptr;
     if (!r.mkv) av_dict_set(&opts, "movflags", "+faststart", 0);
+    // A cluster is held in memory until it is closed: a second of it at
+    // most, so that the file grows about once a board second and a run
+    // killed hard loses no more.
+    if (r.mkv) {
+        av_dict_set(&opts, "cluster_time_limit", "1000", 0);
+        av_dict_set(&opts, "cluster_size_limit", "1048576", 0);
+    }
     // Fast pace: packets are interleaved by time only, whichever thread's
     // stream came first, so that every run gives the same file.
     if (r.wait) r.out->max_interleave_delta = 0;
@@ -166,25 +189,54 @@ void encode(recorder& r, AVCodecContext* enc, AVStream* st, const AVFrame* frame
     if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF) fail(r, "encoder: " + av_error(rc));
 }
 
+void encode_picture(recorder& r, int64_t t_ns);
+void pad_sound_to(recorder& r, int64_t t_ns);
+
+// The mixer's output composed straight into the encoder's frame, or a strip
+// of rows at a time through the converter: no whole picture of 1920x1080
+// is held twice.
+void compose(recorder& r, const mixer& m, const frame_view& layer2) {
+    AVFrame* f = r.vframe;
+    if (!r.sws) {
+        for (int y = 0; y < MIX_OUT_HEIGHT; ++y)
+            r.face->compose_row(m, layer2, y, f->data[0] + ptrdiff_t(y) * f->linesize[0]);
+        return;
+    }
+    constexpr int kStrip = 16;
+    const int stride[1] = {MIX_OUT_WIDTH * 3};
+    r.strip.resize(size_t(stride[0]) * kStrip);
+    for (int y0 = 0; y0 < MIX_OUT_HEIGHT; y0 += kStrip) {
+        const int rows = std::min(kStrip, MIX_OUT_HEIGHT - y0);
+        for (int y = 0; y < rows; ++y)
+            r.face->compose_row(m, layer2, y0 + y, r.strip.data() + size_t(y) * size_t(stride[0]));
+        const uint8_t* src[1] = {r.strip.data()};
+        sws_scale(r.sws, src, stride, y0, rows, f->data, f->linesize);
+    }
+}
+
 void do_picture(recorder& r, const picture_job& job) {
     const frame_view layer2{job.width ? job.pixels.data() : nullptr, job.width, job.height};
-    r.face->compose(job.mix, layer2, r.composed);
     if (av_frame_make_writable(r.vframe) < 0) {
         fail(r, "out of memory");
         return;
     }
-    const uint8_t* src[1] = {r.composed.rgb.data()};
-    const int stride[1] = {MIX_OUT_WIDTH * 3};
-    sws_scale(r.sws, src, stride, 0, MIX_OUT_HEIGHT, r.vframe->data, r.vframe->linesize);
-    int64_t pts = std::llround(double(job.t_ns) / 1e6);
+    compose(r, job.mix, layer2);
+    encode_picture(r, job.t_ns);
+}
+
+// The composed picture at board time `t_ns`.
+void encode_picture(recorder& r, int64_t t_ns) {
+    int64_t pts = std::llround(double(t_ns) / 1e6);
     if (pts <= r.last_vpts) pts = r.last_vpts + 1;
     r.last_vpts = pts;
     r.vframe->pts = pts;
+    r.last_picture_ns = t_ns;
     encode(r, r.venc, r.vstream, r.vframe);
+    pad_sound_to(r, t_ns - kSoundLagNs);
 }
 
-bool open_audio(recorder& r, uint32_t rate, int64_t first_ns) {
-    const AVCodec* codec = avcodec_find_encoder(r.mkv ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC);
+bool open_audio(recorder& r, uint32_t rate) {
+    const AVCodec* codec = avcodec_find_encoder(r.mkv ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_AAC);
     if (!codec) return fail(r, "no audio encoder");
     r.aenc = avcodec_alloc_context3(codec);
     r.aenc->sample_rate = int(rate);
@@ -199,8 +251,19 @@ bool open_audio(recorder& r, uint32_t rate, int64_t first_ns) {
     avcodec_parameters_from_context(r.astream->codecpar, r.aenc);
     r.astream->time_base = r.aenc->time_base;
     r.afifo = av_audio_fifo_alloc(r.aenc->sample_fmt, 2, int(rate));
-    r.next_apts = std::llround(double(first_ns) * double(rate) / 1e9);
+    r.next_apts = 0;
     return write_header(r);
+}
+
+// Frames of sound (at the recording's rate) in the file or on their way.
+int64_t sound_frames(const recorder& r) {
+    int64_t n = r.next_apts + av_audio_fifo_size(r.afifo);
+    if (r.swr) n += swr_get_delay(r.swr, r.aenc->sample_rate);
+    return n;
+}
+
+int64_t frames_at(const recorder& r, int64_t t_ns) {
+    return std::llround(double(t_ns) * double(r.aenc->sample_rate) / 1e9);
 }
 
 // Encodes whole frames from the FIFO; with `all`, the short last one too.
@@ -238,11 +301,53 @@ void drain_resampler(recorder& r) {
     r.swr_rate = 0;
 }
 
-void do_sound(recorder& r, const sound_job& job) {
-    if (!r.aenc && !open_audio(r, job.rate, job.first_ns)) return;
+// `n` frames of silence at the recording's rate, after what the resampler
+// still holds.
+void add_silence(recorder& r, int64_t n) {
+    if (n <= 0 || !r.error.empty()) return;
+    drain_resampler(r);
+    constexpr int kChunk = 4096;
+    uint8_t** zeros = nullptr;
+    av_samples_alloc_array_and_samples(&zeros, nullptr, 2, kChunk, r.aenc->sample_fmt, 0);
+    av_samples_set_silence(zeros, 0, kChunk, 2, r.aenc->sample_fmt);
+    for (int64_t left = n; left > 0; left -= kChunk) {
+        av_audio_fifo_write(r.afifo, reinterpret_cast<void**>(zeros),
+                            int(std::min<int64_t>(left, kChunk)));
+        encode_sound(r, false);
+    }
+    av_freep(&zeros[0]);
+    av_freep(&zeros);
+}
+
+// The sound made to reach board time `t_ns` with silence, the DAC being
+// quiet up to there.
+void pad_sound_to(recorder& r, int64_t t_ns) {
     if (!r.error.empty()) return;
-    const int n = int(job.samples.size() / 2);
+    if (!r.aenc && (t_ns < kQuietOpenNs || !open_audio(r, kQuietRate))) return;
+    const int64_t missing = frames_at(r, t_ns) - sound_frames(r);
+    if (missing <= 0) return;
+    add_silence(r, missing);
+    r.padded += missing;
+}
+
+void do_sound(recorder& r, const sound_job& job) {
+    if (!r.aenc) {
+        // The sound starts at board time 0: silence until the DAC's first pair.
+        if (!open_audio(r, job.rate)) return;
+        add_silence(r, frames_at(r, job.first_ns));
+    }
+    if (!r.error.empty()) return;
     const uint32_t rate = uint32_t(r.aenc->sample_rate);
+    if (job.samples.empty()) {
+        // A dry spell of the DAC, less what was put in for it already.
+        const int64_t n = job.rate == rate ? int64_t(job.silent)
+                                           : std::llround(double(job.silent) * rate / job.rate);
+        add_silence(r, n - r.padded);
+        r.padded = std::max<int64_t>(0, r.padded - n);
+        return;
+    }
+    r.padded = 0;
+    const int n = int(job.samples.size() / 2);
     if (r.mkv && job.rate == rate) {
         // The samples as the DAC played them, untouched.
         drain_resampler(r);
@@ -274,6 +379,21 @@ void do_sound(recorder& r, const sound_job& job) {
 }
 
 void finish(recorder& r) {
+    // Sound and pictures end together: the sound goes on as silence to the
+    // last picture, and the last picture is shown again where the sound
+    // ends later.
+    if (r.error.empty() && r.last_vpts >= 0) {
+        const int64_t picture_ns = r.last_picture_ns + 1000000000 / r.fps;
+        if (!r.aenc) open_audio(r, kQuietRate);
+        const int64_t sound_ns =
+            r.aenc ? std::llround(double(sound_frames(r)) * 1e9 / r.aenc->sample_rate) : 0;
+        // The frame still holds the last picture.
+        if (r.error.empty() && sound_ns > picture_ns && av_frame_make_writable(r.vframe) >= 0)
+            encode_picture(r, sound_ns - 1000000000 / r.fps);
+        const int64_t padded = r.padded;
+        pad_sound_to(r, r.last_picture_ns + 1000000000 / r.fps);
+        r.padded = padded;
+    }
     if (r.aenc) {
         drain_resampler(r);
         encode_sound(r, true);
@@ -377,6 +497,7 @@ bool open_video(recorder& r, std::string* error) {
         c->color_range = AVCOL_RANGE_MPEG;
         av_dict_set(&opts, "preset", "ultrafast", 0);
         av_dict_set(&opts, "crf", "23", 0);
+        c->thread_count = 1;
     }
     if (r.out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int rc = avcodec_open2(c, codec, &opts);
@@ -389,14 +510,15 @@ bool open_video(recorder& r, std::string* error) {
     avcodec_parameters_from_context(r.vstream->codecpar, c);
     r.vstream->time_base = kVideoTimeBase;
     r.vstream->avg_frame_rate = c->framerate;
-    r.sws = sws_getContext(MIX_OUT_WIDTH, MIX_OUT_HEIGHT, AV_PIX_FMT_RGB24, MIX_OUT_WIDTH,
-                           MIX_OUT_HEIGHT, c->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (c->pix_fmt != AV_PIX_FMT_RGB24)
+        r.sws = sws_getContext(MIX_OUT_WIDTH, MIX_OUT_HEIGHT, AV_PIX_FMT_RGB24, MIX_OUT_WIDTH,
+                               MIX_OUT_HEIGHT, c->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
     r.vframe = av_frame_alloc();
     r.vframe->format = c->pix_fmt;
     r.vframe->width = c->width;
     r.vframe->height = c->height;
     r.packet = av_packet_alloc();
-    if (!r.sws || av_frame_get_buffer(r.vframe, 0) < 0) {
+    if ((c->pix_fmt != AV_PIX_FMT_RGB24 && !r.sws) || av_frame_get_buffer(r.vframe, 0) < 0) {
         *error = "record=" + r.path + ": out of memory";
         return false;
     }
@@ -404,7 +526,7 @@ bool open_video(recorder& r, std::string* error) {
 }
 
 void queue_sound(recorder& r) {
-    if (r.pending.samples.empty()) return;
+    if (r.pending.samples.empty() && r.pending.silent == 0) return;
     std::unique_lock lock(r.mu);
     if (r.wait) r.room.wait(lock, [&] { return r.sounds.size() < kSoundsQueued; });
     r.sounds.push_back(std::move(r.pending));
@@ -420,7 +542,6 @@ void add_sound(recorder& r, uint32_t rate, int64_t first_ns) {
         r.pending.first_ns = first_ns;
         r.pending.samples.reserve(kChunkPairs * 2);
     }
-    r.sound_begun = true;
 }
 
 }  // namespace
@@ -502,10 +623,11 @@ void record_sound(recorder& r, const sample_pair* pairs, size_t n, uint32_t rate
 }
 
 void record_silence(recorder& r, uint64_t n, uint32_t rate, int64_t first_ns) {
-    if (!r.sound_begun) return;  // the sound starts with the first pair played
-    add_sound(r, rate, first_ns);
-    r.pending.samples.insert(r.pending.samples.end(), size_t(n) * 2, int16_t(0));
-    if (r.pending.samples.size() >= kChunkPairs * 2) queue_sound(r);
+    queue_sound(r);
+    r.pending.rate = rate;
+    r.pending.first_ns = first_ns;
+    r.pending.silent = n;
+    queue_sound(r);
 }
 
 bool record_close(recorder* r, std::string* error) {

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // record=FILE: the mixer's output and the DAC's sound as one video file
-// (libavformat/libavcodec). .mkv holds PNG and FLAC, both lossless: its
-// pictures are the snapshots' pixels and its sound the WAV capture's
-// samples. .mp4 holds H.264 and AAC, for a browser.
+// (libavformat/libavcodec). .mkv holds PNG and 16-bit PCM, both lossless:
+// its pictures are the snapshots' pixels and its sound the WAV capture's
+// samples (PCM rather than FLAC: the FLAC encoder's context alone is some
+// 7 MB). .mp4 holds H.264 and AAC, for a browser.
 //
 // The board hands over copies (a picture at each frame select, the DAC's
 // pairs as it takes them); a thread of the recorder's own composes and
-// encodes them. Pictures are stamped with their board time, the sound from
-// the board time of its first pair on, so both line up as on the board.
-// In pace=fast the board waits for a recorder that falls behind, so that
-// the file is the same on every run; in realtime a picture the recorder has
-// no room for is left out, and board time never waits.
+// encodes them. Pictures are stamped with their board time; the sound
+// starts at board time 0, silent until the DAC's first pair, and goes on
+// as silence while the DAC is quiet (after a song, say), so that both
+// streams cover the run and the muxer, which interleaves them by time,
+// never waits for sound that does not come. The file grows about once a
+// board second. In pace=fast the board waits for a recorder that falls
+// behind, so that the file is the same on every run; in realtime a picture
+// the recorder has no room for is left out, and board time never waits.
 
 #include <cstddef>
 #include <cstdint>
