@@ -162,6 +162,72 @@ void add_instant(timeline_log& tl, const char* name, int64_t t_ns, json args = n
     push(tl, t_ns, tid, row);
 }
 
+struct repeated_kind {
+    const char* name;
+    int tid;  // of the track its runs go to
+};
+constexpr repeated_kind kRepeated[] = {
+    {"overrun", 101}, {"guest error", 102}, {"bus error", 103}, {"fifo clear", 104}};
+static_assert(std::size(kRepeated) == size_t(repeated::count));
+
+// A run of instants as a row: one alone an instant on its thread's track,
+// more a slice that counts them on the kind's track. The caller holds tl.mu.
+void write_run(timeline_log& tl, repeated kind, instant_run& r) {
+    if (r.count == 0) return;
+    const repeated_kind& k = kRepeated[size_t(kind)];
+    json first = json::parse(r.args, nullptr, false);
+    if (r.count == 1) {
+        json row = instant(k.name, r.begin_ns, r.tid);
+        if (!first.is_null() && !first.is_discarded()) row["args"] = std::move(first);
+        push(tl, r.begin_ns, r.tid, row);
+    } else {
+        if (!r.named) {
+            r.named = true;
+            push(tl, r.begin_ns, k.tid, thread_name_row(k.tid, std::string(k.name) + "s"));
+        }
+        json args = {{"count", r.count}};
+        if (!first.is_null() && !first.is_discarded()) args["first"] = std::move(first);
+        push(tl, r.begin_ns, k.tid, slice(k.name, r.begin_ns, r.end_ns, k.tid, args));
+    }
+    r.count = 0;
+}
+
+// An instant of a kind that comes in floods: it extends the run open, or
+// ends it and begins the next.
+void add_repeated(timeline_log& tl, repeated kind, int64_t t_ns, const json& args = nullptr) {
+    const int tid = track_of_self(tl, t_ns).tid;
+    std::lock_guard lock(tl.mu);
+    instant_run& r = tl.runs[size_t(kind)];
+    if (r.count > 0 && t_ns >= r.end_ns && t_ns - r.end_ns < TIMELINE_MERGE_GAP_NS &&
+        t_ns - r.begin_ns <= TIMELINE_SLICE_CAP_NS) [[likely]] {
+        r.end_ns = t_ns;
+        r.count++;
+        return;
+    }
+    write_run(tl, kind, r);
+    r.count = 1;
+    r.begin_ns = r.end_ns = t_ns;
+    r.tid = tid;
+    r.args = args.is_null() ? std::string() : dumped(args);
+}
+
+// Writes the runs that nothing can extend once every thread is at
+// `settled_ns`; the time the others hold the rows back from. The caller
+// holds tl.mu.
+int64_t settle_runs(timeline_log& tl, int64_t settled_ns) {
+    int64_t held = INT64_MAX;
+    for (size_t i = 0; i < tl.runs.size(); ++i) {
+        instant_run& r = tl.runs[i];
+        if (r.count == 0) continue;
+        if (settled_ns == INT64_MAX || settled_ns - r.end_ns >= TIMELINE_MERGE_GAP_NS ||
+            settled_ns - r.begin_ns > TIMELINE_SLICE_CAP_NS)
+            write_run(tl, repeated(i), r);
+        else
+            held = std::min(held, r.begin_ns);
+    }
+    return held;
+}
+
 // Counters belong to the process; they sort with the thread that saw them.
 // The caller holds tl.mu.
 void push_counter(timeline_log& tl, const char* name, int64_t t_ns, int tid, json args) {
@@ -364,7 +430,7 @@ void timeline_fifo_sample(timeline_log& tl, int64_t t_ns, uint32_t level, uint32
 }
 
 void timeline_fifo_clear(timeline_log& tl, int64_t t_ns) {
-    add_instant(tl, "fifo clear", t_ns);
+    add_repeated(tl, repeated::fifo_clear, t_ns);
 }
 
 void timeline_underrun(timeline_log& tl, int64_t start_ns, int64_t length_ns) {
@@ -376,16 +442,16 @@ void timeline_pass_gap(timeline_log& tl, int64_t start_ns, int64_t length_ns) {
 }
 
 void timeline_overrun(timeline_log& tl, int64_t t_ns) {
-    add_instant(tl, "overrun", t_ns);
+    add_repeated(tl, repeated::overrun, t_ns);
 }
 
 void timeline_guest_error(timeline_log& tl, int64_t t_ns, const std::string& what,
                           const std::string& reg, const std::string& value) {
-    add_instant(tl, "guest error", t_ns, {{"what", what}, {"reg", reg}, {"value", value}});
+    add_repeated(tl, repeated::guest_error, t_ns, {{"what", what}, {"reg", reg}, {"value", value}});
 }
 
 void timeline_bus_error(timeline_log& tl, int64_t t_ns, const std::string& what, uint32_t value) {
-    add_instant(tl, "bus error", t_ns, {{"what", what}, {"value", hex(value, 8)}});
+    add_repeated(tl, repeated::bus_error, t_ns, {{"what", what}, {"value", hex(value, 8)}});
 }
 
 void timeline_capture_failure(timeline_log& tl, int64_t t_ns, const std::string& file,
@@ -408,6 +474,7 @@ void timeline_beat(timeline_log& tl, int64_t settled_ns, int64_t place_ns) {
     std::vector<held_row> rows;
     {
         std::lock_guard lock(tl.mu);
+        limit = std::min(limit, settle_runs(tl, limit));
         rows = held_take_before(tl.rows, limit);
     }
     write(tl, rows, place_ns < limit ? place_ns : INT64_MIN);
@@ -427,6 +494,7 @@ void timeline_close(timeline_log& tl) {
             write_pending(tl, *t);
         }
         std::lock_guard lock(tl.mu);
+        settle_runs(tl, INT64_MAX);
         rest = held_take_before(tl.rows, INT64_MAX);
     }
     write(tl, rest, INT64_MIN);

@@ -21,6 +21,7 @@
 // and over by the next's). Viewers sort what they read. Runs of waits and the FIFO's fill are
 // thinned (see timeline_thinning.h).
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,23 @@ struct timeline_track {
     int64_t last_select_ns = INT64_MIN;  // the video thread's last frame select
 };
 
+// Instants of a kind that can come by the thousand a second (a program
+// that pushes into a FIFO that never drains, or keeps making a wrong
+// access): a run of them, each within TIMELINE_MERGE_GAP_NS of the last,
+// up to TIMELINE_SLICE_CAP_NS, is one counted slice on a track of the
+// kind's own (a slice on the thread's track would cross its waits). One
+// alone stays an instant on its thread's track.
+enum class repeated { overrun, guest_error, bus_error, fifo_clear, count };
+
+struct instant_run {
+    uint64_t count = 0;  // 0: none open
+    int64_t begin_ns = 0;
+    int64_t end_ns = 0;
+    int tid = 0;         // the first's track
+    std::string args;    // the first's, as JSON
+    bool named = false;  // the kind's track has its name in the file
+};
+
 // What the trace says of the run before anything happens.
 struct timeline_meta {
     std::string program;                                        // as the process is named
@@ -77,6 +95,7 @@ struct timeline_log {
     // The next board time at which the fill is looked at, read without the lock.
     std::atomic<int64_t> fill_next_ns{INT64_MIN};
     int64_t fill_dry_written_ns = INT64_MIN;  // the dry spell whose start was written
+    std::array<instant_run, size_t(repeated::count)> runs;
     int window_x = INT32_MIN, window_y = INT32_MIN;
     int64_t dac_hz = -1;
     // One event a line; a line ends whole or is not there.

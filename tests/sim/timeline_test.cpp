@@ -170,6 +170,36 @@ TEST(Timeline, RowsLearnedLateGoToThePlaceKeptForThemAsInEventsCsv) {
                                                "codec write@3000000"}));
 }
 
+TEST(Timeline, RepeatedInstantsOfAKindAreOneCountedSliceASecondOnTheKindsTrack) {
+    // Ten seconds of an overrun every 20 us, and two bus errors far apart.
+    timeline_rig rig;
+    timeline_log& tl = rig.tl;
+    sim::timeline_bus_error(tl, 0, "first", 1);
+    for (int64_t t = kMs; t < 10000 * kMs; t += 20000) sim::timeline_overrun(tl, t);
+    sim::timeline_bus_error(tl, 10000 * kMs, "last", 2);
+    sim::timeline_close(tl);
+    const timeline_data t = rig.read();
+    const auto runs = t.named("overrun", "X");
+    EXPECT_GE(runs.size(), 10u);
+    EXPECT_LE(runs.size(), 11u);
+    uint64_t count = 0;
+    for (const auto& r : runs) {
+        count += r["args"]["count"].get<uint64_t>();
+        EXPECT_EQ(r["tid"], runs[0]["tid"]);
+        EXPECT_NE(r["tid"], 1);
+        EXPECT_LE(r["dur"].get<double>(), 1e6);
+    }
+    EXPECT_EQ(count, uint64_t((10000 * kMs - kMs) / 20000));
+    bool named = false;
+    for (const auto& m : t.named("thread_name", "M"))
+        named = named || (m["tid"] == runs[0]["tid"] && m["args"]["name"] == "overruns");
+    EXPECT_TRUE(named);
+    const auto errors = t.named("bus error", "i");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1]["args"]["what"], "last");
+    EXPECT_EQ(errors[1]["tid"], 1);
+}
+
 TEST(Timeline, WaitsInARunAreOneSliceAndAnOpenRunHoldsTheRowsAfterIt) {
     timeline_rig rig;
     timeline_log& tl = rig.tl;
@@ -392,10 +422,14 @@ TEST(Timeline, OnTheBoardTheTraceShowsWhatTheEventsAndSummaryShow) {
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.instant);
+        // Each alone an instant, a run of them one slice that counts them.
         const auto seen = t.named(k.instant, "i");
-        EXPECT_FALSE(seen.empty());
+        size_t counted = seen.size();
+        for (const auto& run : t.named(k.instant, "X"))
+            counted += run["args"]["count"].get<size_t>();
+        EXPECT_GT(counted, 0u);
         if (k.count) {
-            EXPECT_EQ(seen.size(), s[k.count].get<size_t>());
+            EXPECT_EQ(counted, s[k.count].get<size_t>());
         }
         if (!k.row) continue;
         const auto rows = events_of(events, k.row);
