@@ -4,17 +4,65 @@
 // long a poll that finds the FIFO full holds the thread (the real-time
 // room), the pushes made after such polls (the program gave up waiting),
 // what the timeline sees of the fill, and in what blocks the DAC's output
-// is handed on. The table of blocks points the FIFO's row here.
+// is handed on. The FIFO's row in the table of blocks points here.
+//
+// Inline: the FIFO takes four accesses a sample pair, most of the board's,
+// and the access path calls these directly (bus_access.cpp).
 
 #include <cstdint>
 
+#include "sim/board/bus_blocks.h"
 #include "sim/board/virtual_board.h"
+#include "sim/models/sample_fifo.h"
 
 namespace sim {
 
-// Under the audio side's lock, at board time `now`.
-uint32_t audio_fifo_read(virtual_board& b, unsigned word, int64_t now, int64_t* wait_until);
-void audio_fifo_write(virtual_board& b, unsigned word, uint32_t value, int64_t now);
+// The rarer ends, out of line (audio_policy.cpp): real time's room, and the
+// same accesses with what the timeline shows of them.
+int64_t audio_realtime_room_ns(virtual_board& b);
+bus_answer audio_fifo_read_seen(virtual_board& b, unsigned word, int64_t now);
+void audio_fifo_write_seen(virtual_board& b, unsigned word, uint32_t value, int64_t now);
+void audio_fifo_write_told(virtual_board& b, unsigned word, uint32_t value, int64_t now);
 void audio_fifo_reset(virtual_board& b);
+
+// Under the audio side's lock, at board time `now`, without the timeline.
+inline bus_answer audio_fifo_read_plain(virtual_board& b, unsigned word, int64_t now) {
+    audio_side& a = b.audio;
+    const uint32_t v = fifo_read(a.fifo, word, now, b.effects);
+    if (word == FIFO_STATUS) {
+        a.polled_full = (v & FIFO_STATUS_FULL) != 0;
+        // A poll that finds the FIFO full waits in fast pace for the next
+        // take, in real time for the room (audio_realtime_room_ns).
+        if (a.polled_full)
+            return {v, b.clock.pace == board_pace::realtime ? audio_realtime_room_ns(b)
+                                                            : fifo_next_take_ns(a.fifo)};
+    }
+    return {v};
+}
+
+inline void audio_fifo_write_plain(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
+    audio_side& a = b.audio;
+    // A push after polls that all found the FIFO full: the program gave up
+    // waiting for room.
+    if (word == FIFO_RIGHT && a.polled_full) [[unlikely]] {
+        a.gave_up++;
+        a.polled_full = false;
+    }
+    fifo_write(a.fifo, word, value, now, b.effects);
+}
+
+inline bus_answer audio_fifo_read(virtual_board& b, unsigned word, int64_t now) {
+    if (b.timeline.on) [[unlikely]]
+        return audio_fifo_read_seen(b, word, now);
+    return audio_fifo_read_plain(b, word, now);
+}
+
+inline void audio_fifo_write(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
+    if (control_wants(b.control_ev, board_event_kind::overrun)) [[unlikely]]
+        return audio_fifo_write_told(b, word, value, now);
+    if (b.timeline.on) [[unlikely]]
+        return audio_fifo_write_seen(b, word, value, now);
+    audio_fifo_write_plain(b, word, value, now);
+}
 
 }  // namespace sim

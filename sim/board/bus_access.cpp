@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "hw/memory_map.h"
+#include "sim/board/audio_policy.h"
 #include "sim/board/board_parts.h"
 #include "sim/board/bus_blocks.h"
 
@@ -89,47 +90,52 @@ int64_t op_now(void* ctx) {
 
 // An access reaches its block's model under its side's lock; what the
 // thread then waits for, and what the access set off (hand_on.h), without
-// it.
+// it. The FIFO, first in the table, takes four accesses a sample pair: its
+// row's functions are called directly and inline, which takes a tenth off
+// a fast-paced MP3 run's instructions; the other rows through the table.
 uint32_t board_read(virtual_board& b, uint32_t phys) {
     hold_if_finished(b);
     thread_clock& tc = clock_self(b.clock);
     const bus_block* blk = bus_find(phys);
-    clock_access(b.clock, tc, !blk || blk->costs_bus_time);
+    const int64_t now = clock_access(b.clock, tc, !blk || blk->costs_bus_time);
     if (!blk) [[unlikely]] {
         no_device(b, tc, phys, false, 0);
         return 0;
     }
     const unsigned word = (phys - blk->base) / 4;
-    int64_t wait_until = INT64_MIN;
-    uint32_t v;
-    const int64_t now = clock_now(b.clock, tc);
+    bus_answer a;
     {
         const std::lock_guard lock(b.*blk->lock);
-        v = blk->read(b, word, now, &wait_until);
+        a = blk == &bus_table[0] ? audio_fifo_read(b, word, now) : blk->read(b, word, now);
     }
-    if (after_access) [[unlikely]]
+    // What the access set off goes on before the thread waits; a strict
+    // run ends once the access is traced.
+    bool strict_end_due = false;
+    if (after_access) [[unlikely]] {
         hand_on_output(b);
-    if (wait_until != INT64_MIN) {
+        strict_end_due = after_access & after_strict_end;
+    }
+    if (a.wait_until != INT64_MIN) {
         // In real time the wait is slept off: the timeline holds its rows
         // from its start until it is over.
         if (b.timeline.on && b.clock.pace == board_pace::realtime) [[unlikely]]
             timeline_wait_begins(b.timeline, now);
-        clock_wait_until(b.clock, tc, wait_until);
+        clock_wait_until(b.clock, tc, a.wait_until);
         if (b.timeline.on) [[unlikely]]
             timeline_waited(b, tc, *blk, now);
     }
     if (b.settings.trace) [[unlikely]]
-        trace(b, tc, false, phys, v, *blk);
-    if (after_access) [[unlikely]]
-        hand_on(b);
-    return v;
+        trace(b, tc, false, phys, a.value, *blk);
+    if (strict_end_due) [[unlikely]]
+        strict_end(b);
+    return a.value;
 }
 
 void board_write(virtual_board& b, uint32_t phys, uint32_t value) {
     hold_if_finished(b);
     thread_clock& tc = clock_self(b.clock);
     const bus_block* blk = bus_find(phys);
-    clock_access(b.clock, tc, !blk || blk->costs_bus_time);
+    int64_t now = clock_access(b.clock, tc, !blk || blk->costs_bus_time);
     if (!blk) [[unlikely]] {
         no_device(b, tc, phys, true, value);
         return;
@@ -137,11 +143,13 @@ void board_write(virtual_board& b, uint32_t phys, uint32_t value) {
     if (b.settings.trace) [[unlikely]]
         trace(b, tc, true, phys, value, *blk);
     const unsigned word = (phys - blk->base) / 4;
-    int64_t now = blk->write_time ? blk->write_time(b.clock, tc, word) : INT64_MIN;
+    if (blk->write_time) now = blk->write_time(b.clock, tc, word);
     {
         const std::lock_guard lock(b.*blk->lock);
-        if (now == INT64_MIN) now = clock_now(b.clock, tc);
-        blk->write(b, word, value, now);
+        if (blk == &bus_table[0])
+            audio_fifo_write(b, word, value, now);
+        else
+            blk->write(b, word, value, now);
     }
     if (after_access) [[unlikely]]
         hand_on(b);

@@ -19,8 +19,8 @@ namespace {
 
 // ---- the mixer and the frame reader ----
 
-uint32_t mixer_at(virtual_board& b, unsigned word, int64_t, int64_t*) {
-    return mixer_read(b.video.mix, word, b.effects);
+bus_answer mixer_at(virtual_board& b, unsigned word, int64_t) {
+    return {mixer_read(b.video.mix, word, b.effects)};
 }
 void mixer_set(virtual_board& b, unsigned word, uint32_t value, int64_t) {
     mixer_write(b.video.mix, word, value, b.effects);
@@ -29,8 +29,8 @@ void mixer_start(virtual_board& b) {
     mixer_reset(b.video.mix);
 }
 
-uint32_t frame_reader_at(virtual_board& b, unsigned word, int64_t, int64_t*) {
-    return frame_reader_read(b.video.fr, word, b.effects);
+bus_answer frame_reader_at(virtual_board& b, unsigned word, int64_t) {
+    return {frame_reader_read(b.video.fr, word, b.effects)};
 }
 void frame_reader_set(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
     frame_reader_write(b.video.fr, word, value, now, b.effects);
@@ -46,10 +46,10 @@ void frame_reader_start(virtual_board& b) {
 
 // ---- the I2C master, with the bus and codec behind it (the FIFO: audio_policy.cpp) ----
 
-uint32_t i2c_at(virtual_board& b, unsigned word, int64_t now, int64_t* wait_until) {
+bus_answer i2c_at(virtual_board& b, unsigned word, int64_t now) {
     const uint32_t v = i2c_master_read(b.audio.i2c, word, now, b.effects);
-    if (word == I2C_CMD_SR && (v & I2C_SR_TIP)) *wait_until = i2c_master_done_ns(b.audio.i2c);
-    return v;
+    if (word == I2C_CMD_SR && (v & I2C_SR_TIP)) return {v, i2c_master_done_ns(b.audio.i2c)};
+    return {v};
 }
 void i2c_set(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
     i2c_master_write(b.audio.i2c, b.audio.bus, word, value, now, b.effects);
@@ -64,11 +64,11 @@ void i2c_start(virtual_board& b) {
 
 // ---- the main bridge's memory, as the memory device maps it ----
 
-uint32_t memory_at(virtual_board& b, unsigned word, int64_t, int64_t*) {
+bus_answer memory_at(virtual_board& b, unsigned word, int64_t) {
     const std::span<uint8_t> mem = memdev_axi_memory(b.memdev);
     uint32_t v = 0;
     if (!mem.empty()) memcpy(&v, mem.data() + size_t(word) * 4, 4);
-    return v;
+    return {v};
 }
 void memory_set(virtual_board& b, unsigned word, uint32_t value, int64_t) {
     const std::span<uint8_t> mem = memdev_axi_memory(b.memdev);
@@ -79,7 +79,7 @@ void memory_set(virtual_board& b, unsigned word, uint32_t value, int64_t) {
 // window holds nothing. The FIFO comes first: it takes most accesses. The
 // main-bridge window's last 64 MiB are the lightweight bridge's addresses:
 // memory ends where the bridge begins.
-constexpr std::array<bus_block, 5> kBlocks = {{
+constexpr std::array<bus_block, BUS_BLOCKS> kBlocks = {{
     {.regs = FIFO_REGS,
      .base = AUDIO_FIFO_PHYS,
      .span = AUDIO_FIFO_SPAN,
@@ -125,12 +125,10 @@ constexpr std::array<bus_block, 5> kBlocks = {{
 
 }  // namespace
 
-const bus_block* bus_find(uint32_t phys) {
-    if (phys & 3) return nullptr;
-    for (const bus_block& blk : kBlocks)
-        if (phys - blk.base < blk.span) return &blk;
-    return nullptr;
-}
+// The access path calls the FIFO's functions directly (bus_access.cpp).
+static_assert(kBlocks[0].read == audio_fifo_read && kBlocks[0].write == audio_fifo_write);
+
+const std::array<bus_block, BUS_BLOCKS> bus_table = kBlocks;
 
 void bus_reset(virtual_board& b) {
     for (const bus_block& blk : kBlocks) {

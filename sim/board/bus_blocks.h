@@ -5,6 +5,8 @@
 // read, written and reset, and the names of its words. A new block is its
 // model and one row in bus_blocks.cpp.
 
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <string_view>
 
@@ -14,6 +16,14 @@
 
 namespace sim {
 
+// What a read answers, and for a block found busy the board time at which
+// it stops being so: the calling thread waits for that once the lock is
+// released. In registers, not memory: every read returns one.
+struct bus_answer {
+    uint32_t value;
+    int64_t wait_until = INT64_MIN;
+};
+
 struct bus_block {
     reg_block regs;  // the block's name and its words
     uint32_t base;
@@ -21,10 +31,8 @@ struct bus_block {
     bool costs_bus_time;  // the lightweight bridge's blocks, not the main bridge's memory
     std::string_view other_words = "unused";  // the name of a word past regs.words
     board_lock virtual_board::*lock;          // the lock of the side that owns the model
-    // Under the lock, at board time `now`. A read that finds the block busy
-    // sets `wait_until` to the time it stops being so: the calling thread
-    // waits for that once the lock is released.
-    uint32_t (*read)(virtual_board& b, unsigned word, int64_t now, int64_t* wait_until);
+    // Under the lock, at board time `now`.
+    bus_answer (*read)(virtual_board& b, unsigned word, int64_t now);
     void (*write)(virtual_board& b, unsigned word, uint32_t value, int64_t now);
     // The board time of a write, worked out before the lock where the write
     // holds the thread (a frame select waits for its picture slot); null:
@@ -34,9 +42,18 @@ struct bus_block {
     void (*reset)(virtual_board& b) = nullptr;
 };
 
+// Every block, the FIFO first: it takes most accesses.
+inline constexpr size_t BUS_BLOCKS = 5;
+extern const std::array<bus_block, BUS_BLOCKS> bus_table;
+
 // The block that answers `phys`: null when none does or the address is not
-// 4-byte aligned.
-const bus_block* bus_find(uint32_t phys);
+// 4-byte aligned. Inline: every access looks.
+inline const bus_block* bus_find(uint32_t phys) {
+    if (phys & 3) return nullptr;
+    for (const bus_block& blk : bus_table)
+        if (phys - blk.base < blk.span) return &blk;
+    return nullptr;
+}
 // Every block's model reset, each under its lock.
 void bus_reset(virtual_board& b);
 

@@ -139,8 +139,9 @@ inline int64_t clock_now(const board_clock& c, const thread_clock& t);
 int64_t clock_latest(board_clock& c);
 
 // One register access. For the lightweight bridge the access costs bus_ns.
-// In fast pace, a thread past the stop time is held here.
-inline void clock_access(board_clock& c, thread_clock& t, bool costs);
+// In fast pace, a thread past the stop time is held here. Returns the
+// thread's time after it, clock_now's.
+inline int64_t clock_access(board_clock& c, thread_clock& t, bool costs);
 // A poll that finds the FIFO full or a transfer in progress: the thread's
 // time moves on to `until`, when the condition ends. In realtime the thread
 // sleeps for it at its next access (never while it holds a model's lock).
@@ -175,13 +176,14 @@ struct clock_self_cache {
     thread_clock* clock = nullptr;
     uint64_t generation = 0;
 };
-inline thread_local clock_self_cache clock_self_last;
+inline thread_local constinit clock_self_cache clock_self_last;
 // Finds or registers the thread's clock on `c`, and caches it.
 thread_clock& clock_self_lookup(board_clock& c);
 
 inline thread_clock& clock_self(board_clock& c) {
+    // Generations start at 1: an empty cache never matches.
     const clock_self_cache& last = clock_self_last;
-    if (last.clock && last.generation == c.generation) [[likely]]
+    if (last.generation == c.generation) [[likely]]
         return *last.clock;
     return clock_self_lookup(c);
 }
@@ -217,24 +219,30 @@ inline int64_t clock_now(const board_clock& c, const thread_clock& t) {
     return t.due_ns.load(std::memory_order_relaxed);
 }
 
-inline void clock_access(board_clock& c, thread_clock& t, bool costs) {
+inline int64_t clock_access(board_clock& c, thread_clock& t, bool costs) {
     if (c.pause.paused.load(std::memory_order_relaxed)) [[unlikely]]
         pause_hold(c.pause);
     t.touches.store(t.touches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (c.pace == board_pace::fast) {
-        if (t.now_ns.load(std::memory_order_relaxed) >= t.limit_ns.load(std::memory_order_relaxed))
-            [[unlikely]]
+        int64_t now = t.now_ns.load(std::memory_order_relaxed);
+        if (now >= t.limit_ns.load(std::memory_order_relaxed)) [[unlikely]] {
             clock_slow(c, t);
-        if (costs)
-            t.now_ns.store(t.now_ns.load(std::memory_order_relaxed) + c.bus_ns,
-                           std::memory_order_relaxed);
-    } else if (costs) {
+            now = t.now_ns.load(std::memory_order_relaxed);
+        }
+        if (costs) {
+            now += c.bus_ns;
+            t.now_ns.store(now, std::memory_order_relaxed);
+        }
+        return now;
+    }
+    if (costs) {
         const int64_t due = t.due_ns.load(std::memory_order_relaxed) + c.bus_ns;
         t.due_ns.store(due, std::memory_order_relaxed);
         // With free accesses nothing else moves the thread's time on.
         if (due >= t.check_ns || c.bus_ns == 0) [[unlikely]]
             clock_realtime_check(c, t);
     }
+    return t.due_ns.load(std::memory_order_relaxed);
 }
 
 inline void clock_wait_until(board_clock& c, thread_clock& t, int64_t until) {
