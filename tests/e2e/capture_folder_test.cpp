@@ -241,7 +241,9 @@ TEST(CaptureFolder, ASignalAtAnyMomentOfTheStartEndsWithWholeCaptures) {
 
 TEST(CaptureFolder, AHardKillLeavesAWavThatReadersTake) {
     // Killed at moments around the first second of sound, in fast pace:
-    // whenever audio.wav is there, Python's wave module and sox open it.
+    // whenever audio.wav is there, Python's wave module and sox open it. The
+    // moments count from the file's making, so that a slow start (a loaded
+    // machine, a sanitizer build) does not move them all before it.
     folder f;
     const std::vector<std::string> argv = {FLOATJUKE_PATH, "v1_640x480.m2v", "Angle.mp3"};
     int seen = 0;
@@ -249,6 +251,7 @@ TEST(CaptureFolder, AHardKillLeavesAWavThatReadersTake) {
         SCOPED_TRACE("SIGKILL after " + std::to_string(delay_us));
         const std::string out = f.dir + "/kill";
         const pid_t pid = start_program(argv, board_env(out, "quiet=1,snap=0"), f.dir);
+        for (int i = 0; i < 2000 && !fs::exists(out + "/audio.wav"); ++i) usleep(5000);
         usleep(useconds_t(delay_us));
         kill(pid, SIGKILL);
         int ws = 0;
