@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "sim/board/board_parts.h"
+#include "sim/capture/snapshot_files.h"
 #include "sim/capture/summary.h"
 
 namespace sim {
@@ -96,6 +97,7 @@ void summarise_run(virtual_board& b, run_summary& s, run_end end, int exit_statu
     s.pace = b.settings.pace == board_pace::fast ? "fast" : "realtime";
     s.wav_files = b.audio.wav.names;
     s.snapshots = b.video.snaps.written;
+    s.key_snapshots = key_snapshots_in(b.settings.out);
     s.capture_errors = capture_error_list(b.capture_errors);
 }
 

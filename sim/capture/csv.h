@@ -4,6 +4,7 @@
 // holding a comma, a double quote or a line break is put in double quotes,
 // its quotes doubled; any other field is written as it is.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,16 @@ inline std::string csv_field(std::string_view field) {
     std::string out;
     csv_append(out, field);
     return out;
+}
+
+// The header line of a file with these columns, without its line break.
+inline std::string csv_header(std::span<const std::string_view> columns) {
+    std::string line;
+    for (std::string_view c : columns) {
+        if (!line.empty()) line += ',';
+        csv_append(line, c);
+    }
+    return line;
 }
 
 }  // namespace sim

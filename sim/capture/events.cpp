@@ -2,7 +2,6 @@
 #include "sim/capture/events.h"
 
 #include <cstdio>
-#include <initializer_list>
 #include <string_view>
 
 #include "sim/capture/csv.h"
@@ -11,8 +10,10 @@ namespace sim {
 
 namespace {
 
-// The nine fields after t_us, quoted where they must be.
-std::string row(std::initializer_list<std::string_view> fields) {
+// The fields after t_us, one for each column, quoted where they must be.
+template <size_t N>
+std::string row(const std::string_view (&fields)[N]) {
+    static_assert(N == EVENTS_COLUMNS.size() - 1, "a field for every column after t_us");
     std::string line;
     bool first = true;
     for (std::string_view f : fields) {
@@ -98,7 +99,7 @@ bool events_open(event_log& log, const std::string& dir, capture_error_log* erro
     log.out.late_side = int(event_side::audio);
     row_file& f = log.out.file;
     if (!row_file_open(f, dir + "/" + EVENTS_FILE)) return false;
-    row_file_add(f, std::string(EVENTS_HEADER) + "\n");
+    row_file_add(f, csv_header(EVENTS_COLUMNS) + "\n");
     if (!row_file_flush(f)) {
         errno = f.error;
         return false;

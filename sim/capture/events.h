@@ -7,9 +7,11 @@
 // kill), and the rest at the end of the run. The file ends on a whole row
 // whatever happens to the run or the disk.
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/capture/capture_errors.h"
@@ -18,8 +20,11 @@
 
 namespace sim {
 
-inline constexpr const char* EVENTS_HEADER =
-    "t_us,event,frame,checksum,x,y,reg,value,length_us,detail";
+// The columns of events.csv, in order: its header and the fields of every
+// row are made from this list, and float-virtual-board(7) names the same
+// (a test holds it to them).
+inline constexpr std::array<std::string_view, 10> EVENTS_COLUMNS = {
+    "t_us", "event", "frame", "checksum", "x", "y", "reg", "value", "length_us", "detail"};
 
 enum class event_side { video = 0, audio = 1, board = 2 };
 

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/capture/snapshot_files.h"
 
+#include <dirent.h>
+
 #include <cstdio>
+#include <string_view>
+
+#include "sim/capture/capture_names.h"
 
 namespace sim {
 
@@ -21,6 +26,18 @@ void snapshot_files_add(snapshot_files& f, const std::string& path) {
         else
             std::remove(gone.c_str());
     });
+}
+
+uint64_t key_snapshots_in(const std::string& out) {
+    DIR* dir = opendir((out + "/" + SNAP_DIR).c_str());
+    if (!dir) return 0;
+    uint64_t n = 0;
+    while (const dirent* e = readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.starts_with("key-") && is_board_snapshot_name(name)) ++n;
+    }
+    closedir(dir);
+    return n;
 }
 
 }  // namespace sim

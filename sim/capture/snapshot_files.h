@@ -7,6 +7,7 @@
 // file.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,10 @@ struct snapshot_files {
 
 // Counts a snapshot file just written and removes those no longer kept.
 void snapshot_files_add(snapshot_files& f, const std::string& path);
+
+// The key snapshots in the capture folder `out` (snap/key-NNN.png). The
+// window writes them, and the folder held none of them when the run
+// started, so those there at its end are the run's own.
+uint64_t key_snapshots_in(const std::string& out);
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -60,34 +61,64 @@ bool write_at(int fd, std::string_view text, off_t at) {
     return true;
 }
 
-json summary_json(const run_summary& s) {
-    json j;
-    j["pictures_shown"] = s.pictures_shown;
-    j["sample_pairs"] = s.sample_pairs;
-    j["underruns"] = s.underruns;
-    j["pass_gaps"] = s.pass_gaps;
-    j["pass_gap_ms"] = s.pass_gap_ms;
-    j["overruns"] = s.overruns;
-    j["bus_errors"] = s.bus_errors;
-    j["guest_errors"] = s.guest_errors;
-    j["board_seconds"] = std::isfinite(s.board_seconds) ? s.board_seconds : 0.0;
-    j["dac_lag_max_ms"] = s.dac_lag_max_ms;
-    j["codec_registers"] = s.codec_registers;
-    j["dac_rate"] = s.dac_rate;
-    j["end"] = s.end;
-    if (!s.signal.empty()) j["signal"] = s.signal;
-    j["exit_status"] = s.exit_status;
-    j["pace"] = s.pace;
-    j["wav_files"] = s.wav_files;
-    j["snapshots"] = s.snapshots;
+json error_list(const run_summary& s) {
     json errors = json::array();
     for (const auto& e : s.capture_errors)
         errors.push_back({{"file", e.file}, {"error", e.reason}});
-    j["capture_errors"] = errors;
+    return errors;
+}
+
+// A key of summary.json and its value; null leaves the key out.
+struct summary_key {
+    std::string_view name;
+    json (*value)(const run_summary& s);
+};
+
+// The keys in the file's order: the writer and float-virtual-board(7)'s
+// FILES section go by this list (a test holds the page to it).
+constexpr std::array kSummaryKeys{
+    summary_key{"pictures_shown", [](const run_summary& s) { return json(s.pictures_shown); }},
+    summary_key{"sample_pairs", [](const run_summary& s) { return json(s.sample_pairs); }},
+    summary_key{"underruns", [](const run_summary& s) { return json(s.underruns); }},
+    summary_key{"pass_gaps", [](const run_summary& s) { return json(s.pass_gaps); }},
+    summary_key{"pass_gap_ms", [](const run_summary& s) { return json(s.pass_gap_ms); }},
+    summary_key{"overruns", [](const run_summary& s) { return json(s.overruns); }},
+    summary_key{"bus_errors", [](const run_summary& s) { return json(s.bus_errors); }},
+    summary_key{"guest_errors", [](const run_summary& s) { return json(s.guest_errors); }},
+    summary_key{"board_seconds",
+                [](const run_summary& s) {
+                    return json(std::isfinite(s.board_seconds) ? s.board_seconds : 0.0);
+                }},
+    summary_key{"dac_lag_max_ms", [](const run_summary& s) { return json(s.dac_lag_max_ms); }},
+    summary_key{"codec_registers", [](const run_summary& s) { return json(s.codec_registers); }},
+    summary_key{"dac_rate", [](const run_summary& s) { return json(s.dac_rate); }},
+    summary_key{"end", [](const run_summary& s) { return json(s.end); }},
+    summary_key{"signal",
+                [](const run_summary& s) { return s.signal.empty() ? json() : json(s.signal); }},
+    summary_key{"exit_status", [](const run_summary& s) { return json(s.exit_status); }},
+    summary_key{"pace", [](const run_summary& s) { return json(s.pace); }},
+    summary_key{"wav_files", [](const run_summary& s) { return json(s.wav_files); }},
+    summary_key{"snapshots", [](const run_summary& s) { return json(s.snapshots); }},
+    summary_key{"key_snapshots", [](const run_summary& s) { return json(s.key_snapshots); }},
+    summary_key{"capture_errors", error_list},
+};
+
+json summary_json(const run_summary& s) {
+    json j;
+    for (const summary_key& k : kSummaryKeys) {
+        json v = k.value(s);
+        if (!v.is_null()) j[std::string(k.name)] = std::move(v);
+    }
     return j;
 }
 
 }  // namespace
+
+std::vector<std::string_view> summary_key_names() {
+    std::vector<std::string_view> names;
+    for (const summary_key& k : kSummaryKeys) names.push_back(k.name);
+    return names;
+}
 
 std::string summary_text(const run_summary& s) {
     const json j = summary_json(s);

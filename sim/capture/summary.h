@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/capture/capture_errors.h"
@@ -29,7 +30,8 @@ struct run_summary {
     int exit_status = 0;  // as the shell sees it
     std::string pace;
     std::vector<std::string> wav_files;
-    uint64_t snapshots = 0;
+    uint64_t snapshots = 0;      // of the cadence (snap=), whether kept or not
+    uint64_t key_snapshots = 0;  // taken with the window's key
     std::vector<capture_error> capture_errors;
 };
 
@@ -50,6 +52,9 @@ void summary_release(summary_room& room);
 // be written whole; then there is no file at `path` at all. With a room
 // kept, the summary is written into it and takes the name `path`.
 std::string summary_text(const run_summary& s);
+// Every key the document may hold, in its order (signal only after a
+// signal).
+std::vector<std::string_view> summary_key_names();
 bool summary_write(const std::string& path, const run_summary& s, summary_room* room = nullptr);
 
 }  // namespace sim

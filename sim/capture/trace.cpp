@@ -20,7 +20,7 @@ void fail(trace_log& t) {
 bool trace_open(trace_log& t, const std::string& dir, capture_error_log* errors) {
     t.errors = errors;
     if (!row_file_open(t.file, dir + "/" + TRACE_FILE)) return false;
-    row_file_add(t.file, std::string(TRACE_HEADER) + "\n");
+    row_file_add(t.file, csv_header(TRACE_COLUMNS) + "\n");
     return true;
 }
 
@@ -32,6 +32,7 @@ void trace_access(trace_log& t, int64_t t_ns, bool is_write, uint32_t addr, uint
     std::string quoted_block, quoted_reg;
     if (csv_needs_quotes(block)) block = quoted_block = csv_field(block);
     if (csv_needs_quotes(reg)) reg = quoted_reg = csv_field(reg);
+    static_assert(TRACE_COLUMNS.size() == 6, "the row below writes a field for each column");
     char row[256];
     const int n = snprintf(row, sizeof row, "%lld.%03lld,%c,0x%08X,0x%08X,%.*s,%.*s\n",
                            static_cast<long long>(t_ns / 1000), static_cast<long long>(t_ns % 1000),

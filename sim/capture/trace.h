@@ -4,6 +4,7 @@
 // names. The file ends on a whole row whatever happens to the run or the
 // disk.
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -15,7 +16,10 @@
 
 namespace sim {
 
-inline constexpr const char* TRACE_HEADER = "t_us,rw,addr,value,block,reg";
+// The columns of trace.csv, in order: its header is made from this list,
+// and float-virtual-board(7) names the same (a test holds it to them).
+inline constexpr std::array<std::string_view, 6> TRACE_COLUMNS = {"t_us",  "rw",    "addr",
+                                                                  "value", "block", "reg"};
 
 struct trace_log {
     std::mutex mu;

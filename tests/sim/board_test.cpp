@@ -22,6 +22,7 @@
 #include "hw/mixer_regs.h"
 #include "hw/pause.h"
 #include "hw/window.h"
+#include "sim/capture/csv.h"
 #include "tests/support/captures.h"
 
 namespace {
@@ -426,7 +427,7 @@ TEST(Board, CodecWritesAndClearsAreEvents) {
     reg_write(rig.block(AUDIO_FIFO_PHYS), FIFO_CLEAR, 1);
     rig.finish();
     const std::string events = rig.file("events.csv");
-    EXPECT_EQ(events.substr(0, events.find('\n')), sim::EVENTS_HEADER);
+    EXPECT_EQ(events.substr(0, events.find('\n')), sim::csv_header(sim::EVENTS_COLUMNS));
     const csv_table table = read_events(rig.dir);
     const auto codec = events_of(table, "codec");
     ASSERT_EQ(codec.size(), 2u);

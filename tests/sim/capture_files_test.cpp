@@ -71,7 +71,7 @@ TEST(Csv, AnEventDetailWithACommaAndQuotesStaysOneField) {
     sim::event_memdev_refusal(rig.b->events, 5000, "open: \"a,b\"");
     rig.finish();
     const std::string events = rig.file("events.csv");
-    EXPECT_EQ(events, std::string(sim::EVENTS_HEADER) +
+    EXPECT_EQ(events, sim::csv_header(sim::EVENTS_COLUMNS) +
                           "\n5,memdev-refused,,,,,,,,\"open: \"\"a,b\"\"\"\n");
 }
 
@@ -97,12 +97,29 @@ TEST(Summary, NamesWithQuotesAndBackslashesGiveValidJsonInTheUsualLayout) {
     std::vector<std::string> keys;
     const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(text);
     for (const auto& [key, value] : ordered.items()) keys.push_back(key);
-    const std::vector<std::string> want = {
-        "pictures_shown",  "sample_pairs", "underruns",     "pass_gaps",     "pass_gap_ms",
-        "overruns",        "bus_errors",   "guest_errors",  "board_seconds", "dac_lag_max_ms",
-        "codec_registers", "dac_rate",     "end",           "exit_status",   "pace",
-        "wav_files",       "snapshots",    "capture_errors"};
+    // Every key of the table, in its order; signal only after a signal.
+    std::vector<std::string> want;
+    for (std::string_view k : sim::summary_key_names())
+        if (k != "signal") want.emplace_back(k);
     EXPECT_EQ(keys, want);
+    EXPECT_EQ(want.front(), "pictures_shown");
+    s.signal = "SIGTERM";
+    const nlohmann::json signalled = nlohmann::json::parse(sim::summary_text(s));
+    EXPECT_EQ(signalled["signal"], "SIGTERM");
+    EXPECT_EQ(signalled.size(), want.size() + 1);
+}
+
+TEST(Summary, CountsTheKeySnapshotsOfTheRun) {
+    // What the window's s key leaves, beside a cadence snapshot and a
+    // user's file of a name the board does not write.
+    board_rig rig;
+    std::filesystem::create_directories(rig.dir + "/snap");
+    for (const char* name : {"snap/key-001.png", "snap/key-002.png", "snap/key-1.png"})
+        std::ofstream(rig.dir + "/" + name) << "x";
+    rig.finish();
+    const nlohmann::json s = summary_of(rig);
+    EXPECT_EQ(s["key_snapshots"], 2);
+    EXPECT_EQ(s["snapshots"], 0);
 }
 
 TEST(RunEnd, TheSummarysExitStatusIsTheOneTheShellSees) {
@@ -155,7 +172,7 @@ TEST(CaptureErrors, AFailedCaptureIsReportedOnceListedAndTurnsStatus0Into74) {
         s["capture_errors"],
         nlohmann::json::parse(R"([{"file": "trace.csv", "error": "No space left on device"}])"));
     // The other captures are whole.
-    EXPECT_EQ(rig.file("events.csv"), std::string(sim::EVENTS_HEADER) + "\n");
+    EXPECT_EQ(rig.file("events.csv"), sim::csv_header(sim::EVENTS_COLUMNS) + "\n");
 }
 
 TEST(CaptureBeat, EventRowsReachTheFileInOrderWhileTheRunGoesOn) {

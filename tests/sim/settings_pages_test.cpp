@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // float-virtual-board(7) and README held to the table of settings and
-// faults: the same items in the same order, and the defaults the help
-// names said there too.
+// faults: the same items in the same order, and the defaults and ranges the
+// help names said there too. The page's FILES section held to the capture
+// files' names, the columns of events.csv and trace.csv and the keys of
+// summary.json, as their writers have them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 #include <string>
@@ -12,6 +15,10 @@
 
 #include "sim/board/board_parts.h"
 #include "sim/board/settings_table.h"
+#include "sim/capture/capture_names.h"
+#include "sim/capture/events.h"
+#include "sim/capture/summary.h"
+#include "sim/capture/trace.h"
 #include "sim/control/control_table.h"
 #include "tests/support/process.h"
 
@@ -73,6 +80,32 @@ std::vector<page_item> man_section(const std::string& heading) {
         }
     }
     return items;
+}
+
+// The items of a man page subsection (## NAME inside # SECTION) up to the
+// next heading of either level.
+std::vector<std::string> man_subsection(const std::string& section, const std::string& name) {
+    std::vector<std::string> items;
+    bool in_section = false, in = false;
+    for (const std::string& line : lines_of(read_file(kManPage))) {
+        if (line.starts_with("# ")) {
+            in_section = line == "# " + section;
+            in = false;
+            continue;
+        }
+        if (line.starts_with("## ")) {
+            in = in_section && line == "## " + name;
+            continue;
+        }
+        if (in && (line.starts_with("|[ ") || line.starts_with("|  ")))
+            items.push_back(plain(line.substr(3)));
+    }
+    return items;
+}
+
+template <typename List>
+std::vector<std::string> strings_of(const List& list) {
+    return std::vector<std::string>(list.begin(), list.end());
 }
 
 // The rows of README's settings table: the first column holds one item or
@@ -216,4 +249,26 @@ TEST(SettingsPages, TheManPagesControlSectionListsTheControlTable) {
         for (const board_fault& row : board_fault_table()) listed |= row.help.item == name;
         EXPECT_TRUE(listed) << name;
     }
+}
+
+TEST(FilesPage, NamesEveryColumnAndKeyAsTheWritersHaveThem) {
+    EXPECT_EQ(man_subsection("FILES", "events.csv"), strings_of(EVENTS_COLUMNS));
+    EXPECT_EQ(man_subsection("FILES", "trace.csv"), strings_of(TRACE_COLUMNS));
+    EXPECT_EQ(man_subsection("FILES", "summary.json"), strings_of(summary_key_names()));
+    // The reader finds the subsections it is asked for, and only those.
+    EXPECT_FALSE(man_subsection("FILES", "events.csv rows").empty());
+    EXPECT_TRUE(man_subsection("SETTINGS", "events.csv").empty());
+}
+
+TEST(FilesPage, ListsEveryCaptureFile) {
+    const std::vector<page_item> files = man_section("FILES");
+    for (const char* name :
+         {AUDIO_FILE, CONTACT_FILE, EVENTS_FILE, SUMMARY_FILE, FRAMES_FILE, TRACE_FILE}) {
+        const bool listed = std::any_of(files.begin(), files.end(),
+                                        [&](const page_item& f) { return f.item == name; });
+        EXPECT_TRUE(listed) << name;
+    }
+    const std::string readme = read_file(kReadme);
+    EXPECT_NE(readme.find("float-virtual-board(7), section FILES"), std::string::npos)
+        << "README points to the page's FILES section";
 }
