@@ -198,6 +198,14 @@ bool take_faults(const board_setting&, std::string_view value, board_settings& s
     }
 }
 
+// A name the setting keeps as it is given (a folder, a file).
+template <std::string board_settings::*field>
+bool take_name(const board_setting&, std::string_view v, board_settings& s, std::string&) {
+    if (v.empty()) return false;
+    s.*field = std::string(v);
+    return true;
+}
+
 template <bool board_settings::*flag>
 bool take_flag(const board_setting&, std::string_view v, board_settings& s, std::string&) {
     return parse_flag(v, &(s.*flag));
@@ -224,17 +232,11 @@ constexpr board_setting flag_row(std::string_view key,
 
 // The order of the rows is the order of FLOAT_BOARD=help and of the pages.
 constexpr std::array kSettings{
-    board_setting{
-        .key = "out",
-        .expects = "a folder name",
-        .parse =
-            [](const board_setting&, std::string_view v, board_settings& s, std::string&) {
-                if (v.empty()) return false;
-                s.out = std::string(v);
-                return true;
-            },
-        .help = {{{"out=DIR", "capture folder, made if missing"}}},
-        .detail = out_detail},
+    board_setting{.key = "out",
+                  .expects = "a folder name",
+                  .parse = take_name<&board_settings::out>,
+                  .help = {{{"out=DIR", "capture folder, made if missing"}}},
+                  .detail = out_detail},
     board_setting{
         .key = "pace",
         .expects = "realtime or fast",
@@ -314,26 +316,15 @@ constexpr std::array kSettings{
             },
         .help = {{{"record=FILE",
                    "output and sound as .mkv (PNG+PCM, lossless) or .mp4 (H.264+AAC)"}}}},
-    board_setting{
-        .key = "timeline",
-        .expects = "a file name",
-        .parse =
-            [](const board_setting&, std::string_view v, board_settings& s, std::string&) {
-                if (v.empty()) return false;
-                s.timeline = std::string(v);
-                return true;
-            },
-        .help = {{{"timeline=FILE",
-                   "the run as a trace for ui.perfetto.dev or chrome://tracing"}}}},
+    board_setting{.key = "timeline",
+                  .expects = "a file name",
+                  .parse = take_name<&board_settings::timeline>,
+                  .help = {{{"timeline=FILE",
+                             "the run as a trace for ui.perfetto.dev or chrome://tracing"}}}},
     board_setting{
         .key = "control",
         .expects = "a socket path",
-        .parse =
-            [](const board_setting&, std::string_view v, board_settings& s, std::string&) {
-                if (v.empty()) return false;
-                s.control = std::string(v);
-                return true;
-            },
+        .parse = take_name<&board_settings::control>,
         .help = {{{"control=PATH", "a control socket there (JSON lines; float-board-ctl)"}}}},
     flag_row("paused", take_flag<&board_settings::paused>,
              {"paused=1", "board time starts paused (resume from the socket or the window)"}),
