@@ -42,6 +42,7 @@ struct client {
     std::atomic<bool> closing{false};  // closed once its output is out
     bool waiting = false;              // its run-until is under way: later requests wait
     bool eof = false;                  // it sent all it will: replied to, then closed
+    bool overflow = false;             // it reads none of its replies: closed at once
     // Under control_server::mu: the board's threads queue events here.
     std::string pending;
     size_t sending_bytes = 0;
@@ -94,6 +95,7 @@ void queue(control_server& s, client& c, const std::string& line) {
     std::lock_guard lock(s.mu);
     if (c.pending.size() + c.sending_bytes + line.size() > CONTROL_QUEUE_BYTES) {
         c.closing = true;
+        c.overflow = true;
         c.pending.clear();
         return;
     }
@@ -425,7 +427,7 @@ void serve(control_server* sp) {
             if (ev & POLLIN) alive = read_from(s, *c);
             if (alive && (ev & (POLLHUP | POLLERR)) && !(ev & POLLIN)) alive = false;
             if (alive) alive = write_to(s, *c);
-            if (alive && c->closing && !has_output(s, *c)) alive = false;
+            if (alive && c->closing && (c->overflow || !has_output(s, *c))) alive = false;
             if (!alive) drop_client(s, c);
         }
         if (fds[0].revents & POLLIN) accept_clients(s);

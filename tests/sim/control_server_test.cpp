@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The control socket's server with clients that do not read: a subscriber's
+// events past its bound are dropped and counted in its next event, and a
+// client that sends requests and reads no reply is closed, while the board's
+// side never waits for either.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/control/control_server.h"
+#include "tests/support/process.h"
+
+using namespace sim;
+using nlohmann::json;
+
+namespace {
+
+struct client_socket {
+    int fd = -1;
+    std::string in;
+    explicit client_socket(const std::string& path) {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        memcpy(a.sun_path, path.data(), path.size());
+        fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << strerror(errno);
+    }
+    ~client_socket() { close(fd); }
+    void send_line(const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
+    }
+    // The next line, or empty once the connection is over or nothing comes
+    // for `wait_ms`.
+    std::string line(int wait_ms = 5000) {
+        for (;;) {
+            const size_t nl = in.find('\n');
+            if (nl != std::string::npos) {
+                std::string l = in.substr(0, nl);
+                in.erase(0, nl + 1);
+                return l;
+            }
+            timeval tv{wait_ms / 1000, (wait_ms % 1000) * 1000};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            char buf[65536];
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return "";
+            in.append(buf, size_t(n));
+        }
+    }
+};
+
+// A server in front of a board that has nothing to say but its settings.
+struct served {
+    std::string dir = make_temp_dir("control-server");
+    std::string path = dir + "/s.sock";
+    board_face face;
+    board_controls controls;
+    control_events events;
+    control_server* server = nullptr;
+    // `wide`: settings of that many bytes, for replies that fill a queue
+    // fast.
+    explicit served(size_t wide = 0) {
+        face.settings.pace = board_pace::fast;
+        controls.settings = {{"pace", "fast"}};
+        if (wide) controls.settings.push_back({"wide", std::string(wide, 'w')});
+        std::string error;
+        server = control_open(path, face, controls, events, &error);
+        EXPECT_NE(server, nullptr) << error;
+    }
+    ~served() {
+        control_destroy(server);
+        EXPECT_FALSE(std::filesystem::exists(path)) << "the socket is left";
+        std::filesystem::remove_all(dir);
+    }
+    void tell(int64_t t_ns) {
+        events.tell(events.ctx, {.kind = board_event_kind::frame_select, .t_ns = t_ns});
+    }
+};
+
+}  // namespace
+
+TEST(ControlServer, ASubscriberThatDoesNotReadLosesEventsCountedInItsNextOne) {
+    served s;
+    client_socket c(s.path);
+    ASSERT_TRUE(json::parse(c.line()).contains("board"));
+    c.send_line(R"({"execute": "subscribe", "arguments": {"events": ["frame-select"]}})");
+    ASSERT_TRUE(json::parse(c.line()).contains("return"));
+    EXPECT_TRUE(control_wants(s.events, board_event_kind::frame_select));
+    EXPECT_FALSE(control_wants(s.events, board_event_kind::underrun));
+
+    // Far more than the queue and the socket hold, told while nobody reads.
+    const int64_t told = 40000;
+    for (int64_t t = 0; t < told; ++t) s.tell(t);
+    int64_t heard = 0, last = -1;
+    for (std::string l; !(l = c.line(500)).empty(); ++heard) {
+        const json e = json::parse(l);
+        EXPECT_FALSE(e.contains("dropped")) << "before any event was dropped: " << l;
+        EXPECT_GT(e["time_ns"].get<int64_t>(), last) << "in order";
+        last = e["time_ns"];
+    }
+    EXPECT_GT(heard, 1000);
+    EXPECT_LT(heard, told) << "the queue is unbounded";
+    // The next event says how many it missed.
+    s.tell(told);
+    const json next = json::parse(c.line());
+    EXPECT_EQ(next["time_ns"], told);
+    EXPECT_EQ(heard + next["dropped"].get<int64_t>(), told) << next;
+    s.tell(told + 1);
+    EXPECT_FALSE(json::parse(c.line()).contains("dropped"));
+}
+
+TEST(ControlServer, AClientThatReadsNoReplyIsClosedAndOthersAreServed) {
+    served s(16384);
+    client_socket deaf(s.path);
+    ASSERT_TRUE(json::parse(deaf.line()).contains("board"));
+    // About twice the replies a client may leave waiting.
+    std::string burst;
+    const size_t requests = 2 * CONTROL_QUEUE_BYTES / 16384;
+    for (size_t i = 0; i < requests; ++i)
+        burst += R"({"execute": "query-settings"})"
+                 "\n";
+    for (size_t at = 0; at < burst.size();) {
+        const ssize_t n = send(deaf.fd, burst.data() + at, burst.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) break;  // the board closed it
+        at += size_t(n);
+    }
+    // What it reads now ends before all its replies: the board closed it.
+    size_t replies = 0;
+    while (!deaf.line().empty()) replies++;
+    EXPECT_LT(replies, requests / 2);
+
+    client_socket other(s.path);
+    ASSERT_TRUE(json::parse(other.line()).contains("board"));
+    other.send_line(R"({"execute": "query-settings", "id": 1})");
+    const json reply = json::parse(other.line());
+    EXPECT_EQ(reply["id"], 1);
+    EXPECT_EQ(reply["return"]["pace"], "fast");
+}
