@@ -35,6 +35,7 @@ void PrintTo(const script_case& c, std::ostream* os) {
 const std::vector<script_case> kCases = {
     {"bench", {"three"}},
     {"bench-armhf", {"--fast"}},
+    {"bench-control", {"three"}},
     {"bench-realtime", {"--fast"}},
     {"bench-view", {"0"}},
     {"capture-set", {}},
