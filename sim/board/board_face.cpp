@@ -26,11 +26,23 @@ void read_registers(void* ctx, board_picture& out) {
     out.pictures = v.pictures;
 }
 
+// The frame the reader scans now, kept; under the video side's lock, and
+// the memory device's so that an unmap cannot pull the frame away.
+void keep_scanned_frame(virtual_board& b) {
+    std::lock_guard memory_lock(b.memdev_mu);
+    keep_shown_frame(b.video, frame_reader_scan(b.video.fr, memdev_axi_memory(b.memdev)));
+}
+
+void keep_pictures(void* ctx) {
+    virtual_board& b = board_of(ctx);
+    std::lock_guard lock(b.video_mu);
+    if (!b.video.shown.kept) keep_scanned_frame(b);
+}
+
 // The registers and the frame they show, together: the frame as it was
 // scanned at the last select, since the program may be rewriting the buffer
 // by now. A reader set up anew since then (not what the programs do) is
-// scanned at once, under the memory device's lock so that an unmap cannot
-// pull the frame away.
+// scanned at once.
 void read_picture(void* ctx, board_picture& out) {
     virtual_board& b = board_of(ctx);
     video_side& v = b.video;
@@ -41,10 +53,7 @@ void read_picture(void* ctx, board_picture& out) {
     if (b.hold_picture_read) [[unlikely]]
         b.hold_picture_read();
     const shown_frame& shown = v.shown;
-    if (!shown.kept || shown.fr_regs != v.fr.regs) {
-        std::lock_guard memory_lock(b.memdev_mu);
-        keep_shown_frame(v, frame_reader_scan(v.fr, memdev_axi_memory(b.memdev)));
-    }
+    if (!shown.kept || shown.fr_regs != v.fr.regs) keep_scanned_frame(b);
     out.width = shown.width;
     out.height = shown.height;
     out.pixels = shown.pixels;
@@ -130,6 +139,7 @@ board_face board_face_of(virtual_board& b) {
                   .out = s.out};
     f.ctx = &b;
     f.read_registers = read_registers;
+    f.keep_pictures = keep_pictures;
     f.read_picture = read_picture;
     f.read_figures = read_figures;
     f.board_time = board_time;

@@ -62,7 +62,7 @@ struct run_until_state {
 // it has selected the other one (at a pass's start even the one shown), so
 // the pixels are copied at the select, once the window has asked for them.
 struct shown_frame {
-    bool kept = false;  // copied at every select from the window's first look on
+    bool kept = false;  // copied at every select once the window has asked
     std::array<uint32_t, FR_REG_WORDS> fr_regs{};  // the registers it was scanned with
     int width = 0, height = 0;                     // 0: nothing scanned
     std::vector<uint8_t> pixels;

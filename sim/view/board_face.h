@@ -67,8 +67,13 @@ struct board_face {
     // The registers (and the count of pictures), under the video side's
     // lock only.
     void (*read_registers)(void* ctx, board_picture& out) = nullptr;
+    // From now on the frame the reader scans is copied at every select, for
+    // read_picture; the window asks for it as it opens, before the program
+    // runs.
+    void (*keep_pictures)(void* ctx) = nullptr;
     // The registers with the pixels of the frame they show, taken together
-    // under the video side's lock: the picture the board shows now.
+    // under the video side's lock: the picture the board shows now (the
+    // frame as it was at the last select).
     void (*read_picture)(void* ctx, board_picture& out) = nullptr;
     board_figures (*read_figures)(void* ctx) = nullptr;
     // Board time now and whether it stands still: no lock taken.

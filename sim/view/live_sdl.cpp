@@ -67,6 +67,10 @@ live_result start(live_sdl& s) {
             r.view_why = std::string("no display: ") + SDL_GetError();
         else
             r.view = window_open(s.window, s.req.width, s.req.height, &r.view_why);
+        // The program rewrites a frame buffer once it has selected the other
+        // (and at a pass's start the one shown): the window's pictures are
+        // kept at the selects from the first on.
+        if (r.view) s.face->keep_pictures(s.face->ctx);
     }
     if (s.req.sound) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

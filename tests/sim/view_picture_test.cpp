@@ -83,6 +83,7 @@ void hold_until_two_selects() {
 TEST(ViewPicture, RegistersAndPixelsAreOnePictureWhileTheProgramGoesOn) {
     board_rig rig;
     start_reader(rig);
+    rig.b->face.keep_pictures(rig.b->face.ctx);
     rig.b->hold_picture_read = hold_until_two_selects;
     program_selects = 0;
     constexpr int kLooks = 8;
@@ -117,7 +118,8 @@ TEST(ViewPicture, AFrameRewrittenWhileShownIsSeenAtItsNextSelect) {
     board_rig rig;
     board_picture p;
     const board_face& face = rig.b->face;
-    face.read_picture(face.ctx, p);  // the window's first look
+    face.keep_pictures(face.ctx);  // as the window opens
+    face.read_picture(face.ctx, p);
     EXPECT_EQ(p.width, 0);
     start_reader(rig);
     face.read_picture(face.ctx, p);
