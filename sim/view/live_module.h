@@ -20,7 +20,7 @@ namespace sim {
 
 // Raised whenever these entry points or the face change shape; the sizes
 // catch a struct that grew without it.
-inline constexpr int LIVE_MODULE_ABI = 4;
+inline constexpr int LIVE_MODULE_ABI = 5;
 
 struct live_module_ops {
     int abi;

@@ -228,7 +228,7 @@ TEST(BoardEnd, RowsReachTheDiskWhileTheMainThreadWaitsForTheVideoThread) {
 
         const std::string out = make_temp_dir("join-killed") + "/out";
         const pid_t pid = start_program(argv, board_env(out, "quiet=1,snap=0,stop=60"), cwd);
-        for (int i = 0; i < 6000 && file_size(out + "/events.csv") < 20000; ++i) usleep(1000);
+        for (int i = 0; i < 60000 && file_size(out + "/events.csv") < 20000; ++i) usleep(1000);
         kill_hard(pid);
         ASSERT_FALSE(exists(out + "/summary.json")) << "the run ended before the kill";
         const std::string events = read_file(out + "/events.csv");

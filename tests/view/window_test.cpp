@@ -38,7 +38,9 @@ TEST(LiveWindow, ShowsTheMixerOutputAndEndsOnEscape) {
         demo_media_dir(), out);
     const std::string w = find_window(x.display, run.pid);
     ASSERT_FALSE(w.empty()) << x.display << ": " << read_file(run.err_path);
-    usleep(800000);  // a few pictures in
+    usleep(800000);  // a few pictures in, or more time for a slow build to show them
+    for (int i = 0; i < 600 && number_after(window_title(x.display, w), "picture ") < 3; ++i)
+        usleep(100000);
     ASSERT_TRUE(set_paused(x.display, w, true));
     // The window has drawn what the paused board shows once its title says
     // paused and stays the same.
