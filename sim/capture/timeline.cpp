@@ -22,13 +22,6 @@ constexpr int kBoardTid = 99;
 
 std::atomic<uint64_t> next_generation{1};
 
-// The calling thread's track on the log it was made for.
-struct track_slot {
-    uint64_t generation = 0;
-    timeline_track* track = nullptr;
-};
-thread_local track_slot self;
-
 std::string dumped(const json& j) {
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -129,8 +122,8 @@ timeline_track& make_track(timeline_log& tl, int tid, const std::string& name, i
 // The calling thread's track; a thread the program did not make records on
 // the board's.
 timeline_track& track_of_self(timeline_log& tl, int64_t t_ns) {
-    if (self.generation == tl.generation && self.track) [[likely]]
-        return *self.track;
+    if (timeline_self.generation == tl.generation && timeline_self.track) [[likely]]
+        return *timeline_self.track;
     std::lock_guard lock(tl.mu);
     for (const auto& t : tl.tracks)
         if (t->tid == kBoardTid) return *t;
@@ -230,8 +223,9 @@ int64_t settle_runs(timeline_log& tl, int64_t settled_ns) {
 
 // Counters belong to the process; they sort with the thread that saw them.
 // The caller holds tl.mu.
-void push_counter(timeline_log& tl, const char* name, int64_t t_ns, int tid, json args) {
-    push(tl, t_ns, tid,
+void push_counter(timeline_log& tl, const char* name, int64_t t_ns, int tid, json args,
+                  int64_t sorts_at_ns = INT64_MIN) {
+    push(tl, std::max(t_ns, sorts_at_ns), tid,
          {{"name", name}, {"ph", "C"}, {"ts", micros(t_ns)}, {"pid", kPid}, {"args", args}});
 }
 
@@ -322,7 +316,7 @@ bool timeline_open(timeline_log& tl, const std::string& path, const timeline_met
     }
     auto main_track = std::make_unique<timeline_track>();
     main_track->tid = kMainTid;
-    self = {tl.generation, main_track.get()};
+    timeline_self = {tl.generation, main_track.get()};
     tl.tracks.push_back(std::move(main_track));
     tl.on = true;
     return true;
@@ -334,11 +328,11 @@ void timeline_thread_begins(timeline_log& tl, int64_t start_ns) {
     for (const auto& t : tl.tracks)
         if (t->tid != kBoardTid) tid = std::max(tid, t->tid + 1);
     const std::string name = tid == kMainTid + 1 ? "video" : "thread " + std::to_string(tid);
-    self = {tl.generation, &make_track(tl, tid, name, start_ns)};
+    timeline_self = {tl.generation, &make_track(tl, tid, name, start_ns)};
 }
 
-void timeline_wait(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t end_ns,
-                   unsigned us) {
+void timeline_wait_on(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t end_ns,
+                      unsigned us) {
     timeline_track& t = track_of_self(tl, begin_ns);
     if (slice_extends(pending_of(t), kind, begin_ns, end_ns)) [[likely]] {
         if (end_ns > t.end_ns.load(std::memory_order_relaxed))
@@ -361,9 +355,9 @@ void timeline_wait(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t e
 }
 
 void timeline_thread_rests(timeline_log& tl) {
-    if (self.generation != tl.generation || !self.track) return;
-    std::lock_guard lock(self.track->mu);
-    write_pending(tl, *self.track);
+    if (timeline_self.generation != tl.generation || !timeline_self.track) return;
+    std::lock_guard lock(timeline_self.track->mu);
+    write_pending(tl, *timeline_self.track);
 }
 
 void timeline_wait_begins(timeline_log& tl, int64_t begin_ns) {
@@ -413,6 +407,21 @@ void timeline_dac_rate(timeline_log& tl, int64_t t_ns, uint32_t hz) {
     push_counter(tl, "dac rate", t_ns, tid, {{"hz", hz}});
 }
 
+namespace {
+
+// The window's low and high points as counters; they sort by `now_ns`, when
+// they are known (viewers sort by their times). The caller holds tl.mu.
+void write_fill(timeline_log& tl, int64_t now_ns, int tid, uint32_t depth) {
+    size_t n = 0;
+    const auto points = fill_close(tl.fill_span, now_ns, &n);
+    for (size_t i = 0; i < n; ++i)
+        if (fill_sample(tl.fill, points[i].t_ns, points[i].level, depth))
+            push_counter(tl, "fifo fill", points[i].t_ns, tid, {{"pairs", points[i].level}},
+                         now_ns);
+}
+
+}  // namespace
+
 void timeline_fifo_sample(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,
                           int64_t dry_from_ns) {
     const int tid = track_of_self(tl, t_ns).tid;
@@ -424,9 +433,11 @@ void timeline_fifo_sample(timeline_log& tl, int64_t t_ns, uint32_t level, uint32
         tl.fill.written = 0;
         push_counter(tl, "fifo fill", dry_from_ns, tid, {{"pairs", 0}});
     }
-    if (fill_sample(tl.fill, t_ns, level, depth))
-        push_counter(tl, "fifo fill", t_ns, tid, {{"pairs", level}});
-    tl.fill_next_ns.store(tl.fill.next_sample_ns, std::memory_order_relaxed);
+    tl.fill_tid = tid;
+    tl.fill_depth = depth;
+    if (t_ns >= tl.fill_span.end_ns.load(std::memory_order_relaxed))
+        write_fill(tl, t_ns, tid, depth);
+    fill_seen(tl.fill_span, t_ns, level);
 }
 
 void timeline_fifo_clear(timeline_log& tl, int64_t t_ns) {
@@ -495,6 +506,7 @@ void timeline_close(timeline_log& tl) {
         }
         std::lock_guard lock(tl.mu);
         settle_runs(tl, INT64_MAX);
+        if (tl.fill_depth != 0) write_fill(tl, INT64_MAX, tl.fill_tid, tl.fill_depth);
         rest = held_take_before(tl.rows, INT64_MAX);
     }
     write(tl, rest, INT64_MIN);

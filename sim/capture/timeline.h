@@ -60,6 +60,14 @@ struct timeline_track {
     int64_t last_select_ns = INT64_MIN;  // the video thread's last frame select
 };
 
+// The calling thread's track on the log it was made for (a log's
+// generation): a program thread's, or none.
+struct timeline_slot {
+    uint64_t generation = 0;
+    timeline_track* track = nullptr;
+};
+inline thread_local constinit timeline_slot timeline_self{};
+
 // Instants of a kind that can come by the thousand a second (a program
 // that pushes into a FIFO that never drains, or keeps making a wrong
 // access): a run of them, each within TIMELINE_MERGE_GAP_NS of the last,
@@ -92,8 +100,9 @@ struct timeline_log {
     std::vector<std::unique_ptr<timeline_track>> tracks;
     held_rows rows;  // each a line, led by a comma
     counter_thinning fill;
-    // The next board time at which the fill is looked at, read without the lock.
-    std::atomic<int64_t> fill_next_ns{INT64_MIN};
+    fill_window fill_span;    // the FIFO's accesses keep it, without the lock
+    uint32_t fill_depth = 0;  // of the FIFO last seen
+    int fill_tid = 0;
     int64_t fill_dry_written_ns = INT64_MIN;  // the dry spell whose start was written
     std::array<instant_run, size_t(repeated::count)> runs;
     int window_x = INT32_MIN, window_y = INT32_MIN;
@@ -112,9 +121,27 @@ bool timeline_open(timeline_log& tl, const std::string& path, const timeline_met
 void timeline_thread_begins(timeline_log& tl, int64_t start_ns);
 
 // A wait of the calling thread from `begin_ns` to `end_ns`; `us` is what a
-// pause asked for.
-void timeline_wait(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t end_ns,
-                   unsigned us = 0);
+// pause asked for. Inline: a thread that waits on a full FIFO does so
+// millions of times a board second, nearly always extending its run, which
+// only the thread itself writes (slice_extends).
+void timeline_wait_on(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t end_ns,
+                      unsigned us);
+inline void timeline_wait(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t end_ns,
+                          unsigned us = 0) {
+    timeline_track* t = timeline_self.track;
+    if (timeline_self.generation == tl.generation && t && t->open.load(std::memory_order_relaxed) &&
+        t->kind == kind &&
+        begin_ns - t->end_ns.load(std::memory_order_relaxed) < TIMELINE_MERGE_GAP_NS &&
+        end_ns - t->begin_ns <= TIMELINE_SLICE_CAP_NS) [[likely]] {
+        if (end_ns > t->end_ns.load(std::memory_order_relaxed))
+            t->end_ns.store(end_ns, std::memory_order_relaxed);
+        t->count.store(t->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (us != 0)
+            t->us.store(t->us.load(std::memory_order_relaxed) + us, std::memory_order_relaxed);
+        return;
+    }
+    timeline_wait_on(tl, kind, begin_ns, end_ns, us);
+}
 // A wait that may take a while in real time begins: nothing after
 // `begin_ns` is written until it is recorded.
 void timeline_wait_begins(timeline_log& tl, int64_t begin_ns);
@@ -131,14 +158,16 @@ void timeline_codec_write(timeline_log& tl, int64_t t_ns, unsigned reg, unsigned
 void timeline_dac_rate(timeline_log& tl, int64_t t_ns, uint32_t hz);
 // The FIFO holds `level` pairs at `t_ns`; `dry_from_ns` is the start of a
 // dry spell under way, INT64_MIN without one. Inline: it comes with every
-// FIFO access, most of them within the millisecond after the last look.
+// FIFO access (one at a time), most of them inside the window under way.
 void timeline_fifo_sample(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,
                           int64_t dry_from_ns);
 inline void timeline_fifo_fill(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,
                                int64_t dry_from_ns) {
-    if (t_ns < tl.fill_next_ns.load(std::memory_order_relaxed) && dry_from_ns == INT64_MIN)
-        [[likely]]
+    if (t_ns < tl.fill_span.end_ns.load(std::memory_order_relaxed) && dry_from_ns == INT64_MIN)
+        [[likely]] {
+        fill_seen(tl.fill_span, t_ns, level);
         return;
+    }
     timeline_fifo_sample(tl, t_ns, level, depth, dry_from_ns);
 }
 void timeline_fifo_clear(timeline_log& tl, int64_t t_ns);

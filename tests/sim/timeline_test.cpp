@@ -79,26 +79,53 @@ TEST(TimelineThinning, AWaitExtendsTheRunBeforeItOnlyWhenCloseOfTheSameKindAndSh
     EXPECT_FALSE(sim::slice_extends(p, wait_kind::fifo, 11 * kMs, 12 * kMs));
 }
 
-TEST(TimelineThinning, TheFillIsSampledAtMostOnceAMillisecondAndOnlyWhenItMovesEnough) {
+TEST(TimelineThinning, AFillPointIsWrittenOnlyWhenItMovesEnough) {
     sim::counter_thinning c;
     const struct {
-        int64_t t_ns;
         uint32_t level;
         bool written;
     } steps[] = {
-        {0, 256, true},                   // the first sample
-        {kMs / 2, 100, false},            // within the millisecond
-        {kMs, 255, false},                // one below full: not worth it
-        {2 * kMs, 250, false},            // less than a step (8 of 256)
-        {3 * kMs, 248, true},             // a step
-        {4 * kMs, 256, true},             // full again
-        {5 * kMs, 0, true},               // empty
-        {6 * kMs, 0, false},              // no change
-        {7 * kMs, 1, false},              //
-        {7 * kMs + kMs / 2, 200, false},  // sampled too soon after the last
+        {256, true},   // the first
+        {255, false},  // one below full: not worth it
+        {250, false},  // less than a step (8 of 256)
+        {248, true},   // a step
+        {256, true},   // full again
+        {0, true},     // empty
+        {0, false},    // no change
+        {1, false},    //
     };
-    for (const auto& s : steps)
-        EXPECT_EQ(sim::fill_sample(c, s.t_ns, s.level, 256), s.written) << s.t_ns;
+    int64_t t = 0;
+    for (const auto& s : steps) {
+        EXPECT_EQ(sim::fill_sample(c, t, s.level, 256), s.written) << s.level;
+        t += kMs;
+    }
+}
+
+TEST(Timeline, TheFillShowsTheLowAndHighOfAFifoThatIsRefilledInBursts) {
+    // The DAC takes a pair every 22.7 us; every 5.2 ms the program refills
+    // the FIFO from 26 to full, a pair an access, then sleeps.
+    timeline_rig rig;
+    const int64_t period = 22676;
+    int64_t t = 0;
+    for (int burst = 0; burst < 400; ++burst) {
+        for (uint32_t level = 26; level <= 256; ++level, t += 200)
+            sim::timeline_fifo_fill(rig.tl, t, level, 256, INT64_MIN);
+        for (uint32_t level = 256; level > 26; --level, t += period)
+            sim::timeline_fifo_fill(rig.tl, t, level, 256, INT64_MIN);
+    }
+    sim::timeline_close(rig.tl);
+    std::vector<int> fill;
+    for (const auto& c : rig.read().named("fifo fill", "C")) fill.push_back(c["args"]["pairs"]);
+    // About two seconds: the low and the high of each tenth of a second.
+    EXPECT_GE(fill.size(), 30u);
+    EXPECT_LE(fill.size(), 44u);
+    size_t lows = 0, highs = 0;
+    for (int f : fill) {
+        lows += f <= 27;
+        highs += f == 256;
+    }
+    EXPECT_GE(lows, fill.size() / 2 - 1);
+    EXPECT_GE(highs, fill.size() / 2 - 1);
 }
 
 TEST(TimelineThinning, AFillThatMovesAllTheTimeIsHeldToItsBudget) {
@@ -154,7 +181,6 @@ TEST(Timeline, RowsLearnedLateGoToThePlaceKeptForThemAsInEventsCsv) {
     constexpr int64_t s = 1000 * kMs;
     sim::timeline_codec_write(tl, 1 * s, 4, 0x012);
     sim::timeline_codec_write(tl, 3 * s, 6, 0x000);
-    sim::timeline_fifo_sample(tl, 1 * s, 200, 256, INT64_MIN);
     sim::timeline_beat(tl, 4 * s, 2 * s);
     sim::timeline_fifo_sample(tl, 4 * s + 500 * kMs, 0, 256, 2 * s);
     sim::timeline_underrun(tl, 2 * s, 2 * s + 500 * kMs);
@@ -165,9 +191,8 @@ TEST(Timeline, RowsLearnedLateGoToThePlaceKeptForThemAsInEventsCsv) {
     for (const auto& e : happenings(t))
         order.push_back(e["name"].get<std::string>() + "@" +
                         std::to_string(e["ts"].get<int64_t>()));
-    EXPECT_EQ(order, (std::vector<std::string>{"codec write@1000000", "fifo fill@1000000",
-                                               "fifo fill@2000000", "underrun@2000000",
-                                               "codec write@3000000"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"codec write@1000000", "fifo fill@2000000",
+                                               "underrun@2000000", "codec write@3000000"}));
 }
 
 TEST(Timeline, RepeatedInstantsOfAKindAreOneCountedSliceASecondOnTheKindsTrack) {
@@ -311,17 +336,24 @@ TEST(Timeline, TheFillShowsWhenTheFifoRanDryAndTheDacRateEachChange) {
     timeline_log& tl = rig.tl;
     sim::timeline_dac_rate(tl, 1 * kMs, 44100);
     sim::timeline_dac_rate(tl, 2 * kMs, 44100);
+    // A window from 10 ms: full at 10 ms, dry from 14 ms (its own point),
+    // found empty at 20 ms, 200 at 30 ms; the next window from 120 ms, 100
+    // at 120 ms and 130 at 150 ms. Each window gives its high and low.
     sim::timeline_fifo_fill(tl, 10 * kMs, 256, 256, INT64_MIN);
     sim::timeline_fifo_fill(tl, 20 * kMs, 0, 256, 14 * kMs);
     sim::timeline_fifo_fill(tl, 30 * kMs, 200, 256, INT64_MIN);
+    sim::timeline_fifo_fill(tl, 120 * kMs, 100, 256, INT64_MIN);
+    sim::timeline_fifo_fill(tl, 150 * kMs, 130, 256, INT64_MIN);
     sim::timeline_dac_rate(tl, 40 * kMs, 0);
     sim::timeline_close(tl);
     const timeline_data t = rig.read();
     std::vector<std::pair<double, int>> fill;
     for (const auto& c : t.named("fifo fill", "C"))
         fill.emplace_back(c["ts"].get<double>(), c["args"]["pairs"].get<int>());
+    std::sort(fill.begin(), fill.end());
     EXPECT_EQ(fill,
-              (std::vector<std::pair<double, int>>{{10000.0, 256}, {14000.0, 0}, {30000.0, 200}}));
+              (std::vector<std::pair<double, int>>{
+                  {10000.0, 256}, {14000.0, 0}, {20000.0, 0}, {120000.0, 100}, {150000.0, 130}}));
     std::vector<int> rates;
     for (const auto& c : t.named("dac rate", "C")) rates.push_back(c["args"]["hz"]);
     EXPECT_EQ(rates, (std::vector<int>{44100, 0}));
@@ -447,7 +479,7 @@ TEST(Timeline, OnTheBoardTheTraceShowsWhatTheEventsAndSummaryShow) {
     EXPECT_FALSE(t.named("fifo wait", "X").empty());
     std::vector<int> fill;
     for (const auto& c : t.named("fifo fill", "C")) fill.push_back(c["args"]["pairs"]);
-    ASSERT_GE(fill.size(), 3u);
+    ASSERT_GE(fill.size(), 2u);
     EXPECT_NE(std::find(fill.begin(), fill.end(), 0), fill.end());
     EXPECT_GE(*std::max_element(fill.begin(), fill.end()), 248);
     const auto pause = t.named("usleep", "X");
