@@ -43,6 +43,12 @@ bool mp3_has_sync(const unsigned char* p) {
     return p[0] == 0xFF && (p[1] & 0xE0) == 0xE0;
 }
 
+bool mp3_header_legal(const unsigned char* p) {
+    if (!mp3_has_sync(p)) return false;
+    const fields f = fields_of(p);
+    return legal_except_bitrate(f) && f.bitrate != 15;
+}
+
 uint32_t mp3_frame_length(const unsigned char* p) {
     if (!mp3_has_sync(p)) return 0;
     const fields f = fields_of(p);

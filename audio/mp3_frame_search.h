@@ -21,6 +21,10 @@ inline constexpr uint32_t kMp3MaxFreeFrame = 4096;
 
 // True when the 11 sync bits are set.
 bool mp3_has_sync(const unsigned char* p);
+// True when a header has the sync and no reserved or forbidden value
+// (version, layer, sampling frequency, bit-rate index 15): one with such a
+// value is no frame's, whatever follows it.
+bool mp3_header_legal(const unsigned char* p);
 // Length in bytes of the frame a header starts, or 0 when the header cannot
 // start a frame of known length: no sync, a reserved version, layer or
 // frequency, free format, or the forbidden bit-rate index.

@@ -168,9 +168,10 @@ int getmp3finfo(const char* filename) {
         fseek(fp.get(), offset, SEEK_SET);
         read_or_zero(fp.get(), b, 4);
         raw = as_int(b);  // what is described when no header is found
-        // Bytes that begin with a sync are taken as they are, reserved
-        // values and all.
-        found = mp3_has_sync(b);
+        // A legal header where one is expected is taken as it is; one with
+        // a reserved value is no frame (its rate would be none), and the
+        // first real frame after it gives the rate.
+        found = mp3_header_legal(b);
     }
     if (!found) found = search_header(fp.get(), offset < 0 ? 0 : offset, flen, &at);
     int32_t free_kbps = 0;

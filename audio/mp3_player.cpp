@@ -204,6 +204,7 @@ void playamp3(const char* filename) {
     if (finfo.resample) rs = make_resampler(finfo.truesampfreq, finfo.dacsampfreq);
     record->resampler = rs.get();
     puts("Now palying...");
+    const uint64_t pushed = audio_pairs_pushed;
     decode(record.get());
     if (rs) {
         // What the resampler's filter still holds.
@@ -211,4 +212,8 @@ void playamp3(const char* filename) {
         resample(rs.get(), {}, rest);
         push_all(rest);
     }
+    // A file too short for a whole frame (or with none the decoder takes)
+    // would otherwise end without a word.
+    if (audio_pairs_pushed == pushed)
+        fprintf(stderr, "Mp3 file not played: no frame of %s could be decoded\n", filename);
 }

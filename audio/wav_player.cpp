@@ -179,12 +179,21 @@ std::string wav_refusal(const wavfinfo* p) {
         return line;
     }
     if (w.fmt.channels == 0) return "no channels";
+    // A frame is one sample of each channel: a header whose frame size says
+    // otherwise (65535 channels in frames of 4 bytes) cannot be played as
+    // either.
+    if (w.fmt.block_align != uint32_t(w.fmt.channels) * (w.fmt.bits / 8u)) {
+        snprintf(line, sizeof line, "%u channels of %u bits in frames of %u bytes",
+                 unsigned(w.fmt.channels), unsigned(w.fmt.bits), unsigned(w.fmt.block_align));
+        return line;
+    }
     const int hz = static_cast<int>(std::min<uint32_t>(w.fmt.rate, INT32_MAX));
     if (plan_rate(hz).row->hz != hz && !plan_rate(hz).resample) {
         snprintf(line, sizeof line, "sample rate %u Hz", unsigned(w.fmt.rate));
         return line;
     }
     if (!w.has_data) return "no data chunk";
+    if (w.data_length == 0) return "no sample data";
     return "";
 }
 

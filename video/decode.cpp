@@ -56,6 +56,7 @@ struct decode_pass {
     uint8_t* fed_end;
     input_form form;
     bool bFileRefused;
+    bool bSequenceSeen;  // a sequence header was decoded in this pass
     // A program stream's video bytes, taken out of each read.
     ps_demux demux;
     std::vector<uint8_t> video;
@@ -331,6 +332,7 @@ mpeg_pass mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0,
                 }
                 break;
             case STATE_SEQUENCE:
+                p.bSequenceSeen = true;
                 on_sequence(p);
                 break;
             case STATE_GOP:
@@ -348,5 +350,11 @@ mpeg_pass mpg_decode(FILE* mpgfile, const int ID, volatile uint32_t* frame0,
                 break;
         }
     }
+    // A file that starts like a stream but is too short to hold a whole
+    // sequence header (or holds none) shows nothing: it says so, as a file
+    // that is no stream at all does.
+    if (!p.bFileRefused && !p.bSequenceSeen && repeat_gate_open(state.not_stream, now_us()))
+        fprintf(stderr, "[FRAME %d] refused the video file: it holds no whole sequence header\n",
+                ID);
     return p.result;
 }

@@ -87,19 +87,6 @@ TEST(StreamInfo, DescribesTheFirstHeaderAndSetsTheRate) {
         {{0xFF, 0xF3, 0x80, 0x84}, "MPEG2/t Layer3", 22050, 64, 2, "Double Channel", 44100, 0x22},
         {{0xFF, 0xFD, 0x90, 0x04}, "MPEG1/t Layer2", 44100, 160, 2, "Stereo", 44100, 0x22},
         {{0xFF, 0xFF, 0x90, 0x04}, "MPEG1/t Layer1", 44100, 288, 2, "Stereo", 44100, 0x22},
-        // Reserved values are taken as they are.
-        {{0xFF, 0xFB, 0x9C, 0x64}, "MPEG1/t Layer3", 0, 128, 2, "Joint Stereo", 96000, 0x1E},
-        {{0xFF, 0xEB, 0x90, 0x64},
-         "Undefined/t Layer3",
-         44100,
-         128,
-         2,
-         "Joint Stereo",
-         44100,
-         0x22},
-        {{0xFF, 0xF9, 0x90, 0x64}, "MPEG1/t Undefined", 44100, 288, 2, "Joint Stereo", 44100, 0x22},
-        // The forbidden bit-rate index prints no rate.
-        {{0xFF, 0xFB, 0xF0, 0x64}, "MPEG1/t Layer3", 44100, 0, 2, "Joint Stereo", 44100, 0x22},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version_layer + std::string(" ") + std::to_string(c.hz) + " " + c.mode);
@@ -114,6 +101,40 @@ TEST(StreamInfo, DescribesTheFirstHeaderAndSetsTheRate) {
         EXPECT_EQ(finfo.presampfreq, c.hz);
         EXPECT_EQ(finfo.hasid3v2, 0);
         EXPECT_EQ(r.pauses, std::vector<unsigned>{500000});
+    }
+}
+
+TEST(StreamInfo, AHeaderWithAReservedValueIsNoFrame) {
+    // In front of a real 44.1 kHz stream the rate is the stream's; alone,
+    // the bytes are described as they are and the rate is left alone.
+    const struct {
+        unsigned char b[4];
+        const char* version_layer;
+        int hz, kbps;
+    } cases[] = {
+        {{0xFF, 0xFB, 0x9C, 0x64}, "MPEG1/t Layer3", 0, 128},          // reserved frequency
+        {{0xFF, 0xEB, 0x90, 0x64}, "Undefined/t Layer3", 44100, 128},  // reserved version
+        {{0xFF, 0xF9, 0x90, 0x64}, "MPEG1/t Undefined", 44100, 288},   // reserved layer
+        {{0xFF, 0xFB, 0xF0, 0x64}, "MPEG1/t Layer3", 44100, 0},        // forbidden bit rate
+    };
+    bytes frame = with_zeros({0xFF, 0xFB, 0x90, 0x64}, 417 - 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version_layer + std::string(" ") + std::to_string(c.hz));
+        bytes song = with_zeros({c.b[0], c.b[1], c.b[2], c.b[3]}, 100);
+        for (int i = 0; i < 3; ++i) song.insert(song.end(), frame.begin(), frame.end());
+        const std::string real = temp_file("reserved.mp3", with_zeros(song, 2000));
+        const info_run r = run_info(real);
+        EXPECT_EQ(r.t.out,
+                  description(real, "MPEG1/t Layer3", 44100, 128, 2, "Joint Stereo", 44100));
+        EXPECT_EQ(r.t.err, "");
+        EXPECT_EQ(r.rate_writes, std::vector<int>{0x22});
+
+        const std::string alone =
+            temp_file("alone.mp3", with_zeros({c.b[0], c.b[1], c.b[2], c.b[3]}, 2000));
+        const info_run a = run_info(alone);
+        EXPECT_EQ(a.t.out, header_lines(alone, c.version_layer, c.hz, c.kbps, 2, "Joint Stereo"));
+        EXPECT_EQ(a.t.err, "No frame header found in " + alone + ", sample rate left as it was\n");
+        EXPECT_EQ(a.rate_writes, std::vector<int>{});
     }
 }
 

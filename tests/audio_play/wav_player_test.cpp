@@ -361,13 +361,30 @@ TEST(WavPlayer, RefusedAndShortFiles) {
     EXPECT_EQ(none.t.err, "Wav File Open error\n");
     EXPECT_EQ(none.pauses, std::vector<unsigned>{500000});
 
-    // A data chunk with no bytes: described, the rate set, nothing pushed.
+    // Refused with one line, the rate left alone: a data chunk with no
+    // bytes, and a header whose frames cannot hold its channels.
     bytes empty = file_bytes(media("w48_stereo.wav"));
+    bytes crowded = empty;
     empty.resize(44);
-    const std::string path = temp_file("empty.wav", empty);
-    const played s = play(path);
-    EXPECT_EQ(s.t.out, header_block(path, 2, 48000, 16, 192000) + rate_lines(48000) + kNowPlaying);
-    EXPECT_TRUE(s.pushes.empty());
+    crowded[22] = 0xFF;  // 65535 channels, in frames of 4 bytes
+    crowded[23] = 0xFF;
+    const struct {
+        const char* name;
+        const bytes& file;
+        const char* err;
+    } cases[] = {
+        {"empty.wav", empty, "Wav file not played: no sample data\n"},
+        {"crowded.wav", crowded,
+         "Wav file not played: 65535 channels of 16 bits in frames of 4 bytes\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const played s = play(temp_file(c.name, c.file));
+        EXPECT_EQ(s.t.out, "");
+        EXPECT_EQ(s.t.err, c.err);
+        EXPECT_TRUE(s.pushes.empty());
+        EXPECT_TRUE(s.rate_writes.empty());
+    }
 }
 
 TEST(WavPlayer, WaitsFourSamplePeriodsAndAtLeast128PollsThenPushesAnyway) {

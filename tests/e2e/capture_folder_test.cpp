@@ -272,3 +272,60 @@ TEST(CaptureFolder, AHardKillLeavesAWavThatReadersTake) {
     }
     EXPECT_GT(seen, 5) << "too few kills came after the file was made";
 }
+
+TEST(CaptureFolder, FilesTooSmallToPlaySaySoInOneLine) {
+    folder f;
+    auto cut = [&](const char* from, const char* to, size_t n) {
+        const std::string bytes = read_file(f.dir + "/" + from).substr(0, n);
+        std::ofstream(f.dir + "/" + to, std::ios::binary) << bytes;
+    };
+    cut("v1_640x480.m2v", "v4.m2v", 4);
+    cut("v1_640x480.m2v", "v11.m2v", 11);
+    cut("Angle.mp3", "s4.mp3", 4);
+    cut("Angle.mp3", "s11.mp3", 11);
+    cut("Angle.mp3", "s100.mp3", 100);
+    // A WAV of its header only, and one whose header claims 65535 channels
+    // in frames of 4 bytes.
+    ASSERT_EQ(run_program({"/usr/bin/sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                           f.dir + "/full.wav", "synth", "3", "sine", "440"},
+                          {})
+                  .status,
+              0);
+    cut("full.wav", "h44.wav", 44);
+    std::string crowded = read_file(f.dir + "/full.wav");
+    crowded[22] = crowded[23] = char(0xFF);
+    std::ofstream(f.dir + "/crowded.wav", std::ios::binary) << crowded;
+
+    const std::string video_line =
+        "[FRAME 0] refused the video file: it holds no whole sequence header";
+    const struct {
+        const char* video;
+        const char* song;
+        std::string line;
+    } cases[] = {
+        {"v4.m2v", "TheDawn.mp3", video_line},
+        {"v11.m2v", "TheDawn.mp3", video_line},
+        {"v1_640x480.m2v", "s4.mp3", "Mp3 file not played: no frame of s4.mp3 could be decoded"},
+        {"v1_640x480.m2v", "s11.mp3", "Mp3 file not played: no frame of s11.mp3 could be decoded"},
+        {"v1_640x480.m2v", "s100.mp3",
+         "Mp3 file not played: no frame of s100.mp3 could be decoded"},
+        {"v1_640x480.m2v", "h44.wav", "Wav file not played: no sample data"},
+        {"v1_640x480.m2v", "crowded.wav",
+         "Wav file not played: 65535 channels of 16 bits in frames of 4 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.video) + " " + c.song);
+        const proc_result r = run_program({FLOATJUKE_PATH, c.video, c.song},
+                                          {board_env(f.out, "quiet=1,stop=3,snap=0")}, f.dir);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.line + "\n");
+        const json_object s = read_summary(f.out);
+        if (c.line == video_line) {
+            EXPECT_EQ(s["pictures_shown"], 0);
+            EXPECT_GT(s["sample_pairs"].get<long>(), 0);
+        } else {
+            EXPECT_GT(s["pictures_shown"].get<long>(), 0);
+            EXPECT_EQ(s["sample_pairs"], 0);
+        }
+    }
+}
