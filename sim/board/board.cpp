@@ -105,9 +105,8 @@ virtual_board* board_create(const board_settings& s, std::string* error,
     if (!events_open(b->events, s.out, &b->capture_errors))
         return cannot_write(s.out + "/" + EVENTS_FILE);
     if (s.frames) {
-        b->video.frames_file.reset(fopen((s.out + "/" + FRAMES_FILE).c_str(), "wb"));
-        if (!b->video.frames_file) return cannot_write(s.out + "/" + FRAMES_FILE);
-        setvbuf(b->video.frames_file.get(), nullptr, _IONBF, 0);
+        if (!frames_open(b->video.frames, s.out + "/" + FRAMES_FILE))
+            return cannot_write(s.out + "/" + FRAMES_FILE);
     }
     if (s.trace && !trace_open(b->trace, s.out, &b->capture_errors))
         return cannot_write(s.out + "/" + TRACE_FILE);

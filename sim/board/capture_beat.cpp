@@ -37,21 +37,14 @@ events_settled settled_before(virtual_board& b) {
 void board_beat(virtual_board& b) {
     std::lock_guard beat_lock(b.beat_mu);
     if (b.finishing.load()) return;
-    // The trace and the shown pictures are written as they happen: what
-    // stdio holds goes to the file.
+    // The trace is written as it happens: what stdio holds goes to the
+    // file. (The shown pictures reach theirs as they are shown.)
     const int64_t latest = clock_latest(b.clock);
     if (latest >= b.flush_next_ns) {
         b.flush_next_ns = latest + kBeatNs;
         trace_flush(b.trace);
-        {
-            std::lock_guard order(b.audio.hand_mu);
-            wav_beat(b.audio.wav);
-        }
-        std::lock_guard order(b.video.hand_mu);
-        if (b.video.frames_file && fflush(b.video.frames_file.get()) != 0) {
-            capture_failed(b.capture_errors, FRAMES_FILE, errno);
-            b.video.frames_file.reset();
-        }
+        std::lock_guard order(b.audio.hand_mu);
+        wav_beat(b.audio.wav);
     }
     // Event rows wait until nothing can come before them.
     std::vector<event_row> rows;

@@ -49,18 +49,10 @@ void dac_piece_seen(virtual_board& b, const dac_piece& p, const sample_pair* pai
 
 void capture_picture(virtual_board& b, const frame_select& s, const frame_view& view) {
     video_side& v = b.video;
-    if (v.frames_file && view.pixels) {
-        if (fwrite(view.pixels, 1, view.bytes(), v.frames_file.get()) == view.bytes()) {
-            v.frames_bytes += view.bytes();
-        } else {
-            // The file keeps whole pictures only (it is written unbuffered).
-            const int err = errno;
-            if (ftruncate(fileno(v.frames_file.get()), off_t(v.frames_bytes)) != 0) {
-            }
-            capture_failed(b.capture_errors, FRAMES_FILE, err);
-            v.frames_file.reset();
-        }
-    }
+    // The file keeps whole pictures only, even after a hard kill.
+    if (frames_is_open(v.frames) && view.pixels &&
+        !frames_write(v.frames, static_cast<const uint8_t*>(view.pixels), view.bytes()))
+        capture_failed(b.capture_errors, FRAMES_FILE, errno);
     if (b.settings.snap == 0 || s.picture % b.settings.snap != 0) return;
     // The worker composes and encodes; here only the picture is copied. With
     // fast pacing the worker is waited for when it still has the last one

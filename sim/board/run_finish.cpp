@@ -52,7 +52,7 @@ void finish_dac(virtual_board& b, run_end end, int64_t t_end) {
 
 void finish_video(virtual_board& b) {
     video_side& v = b.video;
-    if (!file_close_checked(v.frames_file)) capture_failed(b.capture_errors, FRAMES_FILE, errno);
+    if (!frames_close(v.frames)) capture_failed(b.capture_errors, FRAMES_FILE, errno);
     snapshot_finish(v.snaps);
     if (!v.contact.kept.empty() &&
         !contact_sheet_write(b.settings.out + "/" + CONTACT_FILE, v.contact.kept))

@@ -24,6 +24,7 @@
 #include "sim/capture/capture_file.h"
 #include "sim/capture/contact_sheet.h"
 #include "sim/capture/events.h"
+#include "sim/capture/frames_file.h"
 #include "sim/capture/snapshot_queue.h"
 #include "sim/capture/summary.h"
 #include "sim/capture/timeline.h"
@@ -82,8 +83,7 @@ struct video_side {
     bool hand_closed = false;  // the run's end took the captures below
     contact_thumbs contact;    // the snapshot worker's while it runs
     snapshot_queue snaps;
-    file_ptr frames_file;  // unbuffered: a picture reaches the file whole or not at all
-    uint64_t frames_bytes = 0;
+    frames_file frames;  // shown.bgr0 (frames=1)
 };
 
 // FIFO, I2C master, I2C bus and codec: the audio side, under the board's
@@ -159,7 +159,7 @@ struct virtual_board {
     // of the run waits for a beat under way.
     std::mutex beat_mu;
     int64_t beat_next_ns = 0;   // board time of the next event rows' beat
-    int64_t flush_next_ns = 0;  // and of the trace's and shown pictures'
+    int64_t flush_next_ns = 0;  // and of the trace and the WAV header
 
     std::atomic<bool> finishing{false};
     std::atomic<bool> finished{false};

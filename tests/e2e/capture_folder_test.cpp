@@ -329,3 +329,36 @@ TEST(CaptureFolder, FilesTooSmallToPlaySaySoInOneLine) {
         }
     }
 }
+
+TEST(CaptureFolder, AHardKillLeavesWholePicturesInShownBgr0) {
+    // Fast pace gives the same pictures every run: what a killed run left
+    // is the whole run's file cut after a picture.
+    folder f;
+    const std::vector<std::string> argv = {FLOATJUKE_PATH, "v1_640x480.m2v", "Angle.mp3"};
+    const std::string settings = "quiet=1,snap=0,frames=1,stop=20";
+    const proc_result whole = run_program(argv, {board_env(f.out, settings)}, f.dir);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string all = read_file(f.out + "/shown.bgr0");
+    constexpr size_t kPicture = 640 * 480 * 4;
+    ASSERT_GT(all.size(), 100 * kPicture);
+    int cut = 0;
+    for (int delay_us = 50000; delay_us <= 500000; delay_us += 50000) {
+        SCOPED_TRACE("SIGKILL after " + std::to_string(delay_us));
+        const std::string out = f.dir + "/kill";
+        const pid_t pid = start_program(argv, board_env(out, settings), f.dir);
+        usleep(useconds_t(delay_us));
+        kill(pid, SIGKILL);
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        // The writer finishes the picture it has once the board is gone.
+        const std::string path = out + "/shown.bgr0";
+        for (int i = 0; i < 2000 && fs::exists(path) && fs::file_size(path) % kPicture != 0; ++i)
+            usleep(1000);
+        const std::string left = read_file(path);
+        EXPECT_EQ(left.size() % kPicture, 0u) << left.size();
+        EXPECT_TRUE(all.compare(0, left.size(), left) == 0);
+        if (!left.empty() && left.size() < all.size()) ++cut;
+        fs::remove_all(out);
+    }
+    EXPECT_GT(cut, 5) << "too few kills came while pictures were being written";
+}
