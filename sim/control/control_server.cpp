@@ -115,6 +115,9 @@ void tell(void* ctx, const board_event& e) {
             c->dropped++;
             continue;
         }
+        // The server, once woken, sends all that waits: one wake-up for
+        // what comes before it gets there.
+        woke |= c->pending.empty();
         if (c->dropped) {
             c->pending += control_event(e, c->dropped);
             c->dropped = 0;
@@ -122,7 +125,6 @@ void tell(void* ctx, const board_event& e) {
             if (line.empty()) line = control_event(e, 0);
             c->pending += line;
         }
-        woke = true;
     }
     if (woke) wake(s);
 }

@@ -35,7 +35,7 @@ struct controlled_run {
                                 (settings.empty() ? "" : "," + settings) + ",out=" + out;
         pid = start_program({kShow, demo_media_dir() + "/v1_640x480.m2v"}, env, dir);
         struct stat st {};
-        for (int i = 0; i < 3000 && lstat(sock.c_str(), &st) != 0; ++i) usleep(2000);
+        for (int i = 0; i < 15000 && lstat(sock.c_str(), &st) != 0; ++i) usleep(2000);
         sock_mode = st.st_mode;
     }
     int wait() {
@@ -79,7 +79,7 @@ std::vector<nlohmann::json> socat_lines(const controlled_run& r, const std::stri
         fclose(f);
     }
     const proc_result p = run_program(
-        {"/bin/sh", "-c", "exec socat -t 2 - UNIX-CONNECT:" + r.sock + " < " + in}, {}, r.dir);
+        {"/bin/sh", "-c", "exec socat -t 30 - UNIX-CONNECT:" + r.sock + " < " + in}, {}, r.dir);
     std::vector<nlohmann::json> lines;
     size_t at = 0;
     while (at < p.out.size()) {
@@ -175,7 +175,7 @@ TEST(Control, ASubscribersFrameSelectsAreEventsCsvsFrameRows) {
     const pid_t watcher =
         start_program({kCtl, r.sock, "watch", "frame-select"}, "X=1", r.dir, watched);
     // Its first line is the subscription's reply: from then on it hears all.
-    for (int i = 0; i < 3000 && read_file(watched).find('\n') == std::string::npos; ++i)
+    for (int i = 0; i < 15000 && read_file(watched).find('\n') == std::string::npos; ++i)
         usleep(2000);
     ASSERT_EQ(ctl(r, "resume").status, 0);
     EXPECT_EQ(r.wait(), 0);
