@@ -158,6 +158,13 @@ void codec_written(void* ctx, const codec_write& w, int64_t now) {
     update_dac(b, now);
 }
 
+void i2c_nacked(void* ctx, uint64_t byte, bool address, int64_t now) {
+    auto& b = *static_cast<virtual_board*>(ctx);
+    event_codec_nack(b.events, now, byte, address);
+    if (b.timeline.on) [[unlikely]]
+        timeline_codec_nack(b.timeline, now, byte, address);
+}
+
 void memdev_refused(void* ctx, const char* why) {
     auto& b = *static_cast<virtual_board*>(ctx);
     event_memdev_refusal(b.events, clock_now(b.clock, clock_self(b.clock)), why);
@@ -175,6 +182,7 @@ model_effects board_effects(virtual_board& b) {
     fx.fifo_cleared = fifo_cleared;
     fx.frame_selected = frame_selected;
     fx.codec_written = codec_written;
+    fx.i2c_nacked = i2c_nacked;
     fx.memdev_refused = memdev_refused;
     return fx;
 }

@@ -23,8 +23,8 @@ constexpr std::array kTimeline{
     help_line{"main, video", "a track a thread: fifo wait, i2c wait, usleep, picture"},
     help_line{"counters", "fifo fill, window x and y, dac rate"},
     help_line{"instants", "frame select (picture, checksum), underrun, pass gap,"},
-    help_line{"", "overrun, fifo clear, codec write, guest error, bus error,"},
-    help_line{"", "capture failure, snapshot"},
+    help_line{"", "overrun, fifo clear, codec write, codec nack, guest error,"},
+    help_line{"", "bus error, capture failure, snapshot"},
     help_line{"run", "the settings and the program's arguments, at time 0"},
 };
 

@@ -66,6 +66,12 @@ void event_codec_warning(event_log& log, int64_t t_ns, unsigned reg, unsigned va
         row({"codec-warning", "", "", "", "", std::to_string(reg), hex(value, 3), "", why}));
 }
 
+void event_codec_nack(event_log& log, int64_t t_ns, uint64_t byte, bool address) {
+    const std::string what = "byte " + std::to_string(byte) + (address ? " (the address)" : "") +
+                             " on the bus not acknowledged";
+    add(log, t_ns, event_side::audio, row({"codec-nack", "", "", "", "", "", "", "", what}));
+}
+
 void event_fifo_clear(event_log& log, int64_t t_ns) {
     add(log, t_ns, event_side::audio, row({"fifo-clear", "", "", "", "", "", "", "", ""}));
 }

@@ -42,6 +42,9 @@ void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint
 void event_codec_write(event_log& log, int64_t t_ns, unsigned reg, unsigned value);
 void event_codec_warning(event_log& log, int64_t t_ns, unsigned reg, unsigned value,
                          const std::string& why);
+// The `byte`th byte on the codec's I2C bus was not acknowledged (`address`:
+// the one that names the device).
+void event_codec_nack(event_log& log, int64_t t_ns, uint64_t byte, bool address);
 void event_fifo_clear(event_log& log, int64_t t_ns);
 // A dry spell of the DAC while a stream plays, and the pause between two
 // passes of a player (the FIFO ran dry while its feeder paused).

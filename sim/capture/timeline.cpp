@@ -159,8 +159,11 @@ struct repeated_kind {
     const char* name;
     int tid;  // of the track its runs go to
 };
-constexpr repeated_kind kRepeated[] = {
-    {"overrun", 101}, {"guest error", 102}, {"bus error", 103}, {"fifo clear", 104}};
+constexpr repeated_kind kRepeated[] = {{"overrun", 101},
+                                       {"guest error", 102},
+                                       {"bus error", 103},
+                                       {"fifo clear", 104},
+                                       {"codec nack", 105}};
 static_assert(std::size(kRepeated) == size_t(repeated::count));
 
 // A run of instants as a row: one alone an instant on its thread's track,
@@ -442,6 +445,10 @@ void timeline_fifo_sample(timeline_log& tl, int64_t t_ns, uint32_t level, uint32
 
 void timeline_fifo_clear(timeline_log& tl, int64_t t_ns) {
     add_repeated(tl, repeated::fifo_clear, t_ns);
+}
+
+void timeline_codec_nack(timeline_log& tl, int64_t t_ns, uint64_t byte, bool address) {
+    add_repeated(tl, repeated::codec_nack, t_ns, {{"byte", byte}, {"address", address}});
 }
 
 void timeline_underrun(timeline_log& tl, int64_t start_ns, int64_t length_ns) {

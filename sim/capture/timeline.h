@@ -74,7 +74,7 @@ inline thread_local constinit timeline_slot timeline_self{};
 // up to TIMELINE_SLICE_CAP_NS, is one counted slice on a track of the
 // kind's own (a slice on the thread's track would cross its waits). One
 // alone stays an instant on its thread's track.
-enum class repeated { overrun, guest_error, bus_error, fifo_clear, count };
+enum class repeated { overrun, guest_error, bus_error, fifo_clear, codec_nack, count };
 
 struct instant_run {
     uint64_t count = 0;  // 0: none open
@@ -171,6 +171,8 @@ inline void timeline_fifo_fill(timeline_log& tl, int64_t t_ns, uint32_t level, u
     timeline_fifo_sample(tl, t_ns, level, depth, dry_from_ns);
 }
 void timeline_fifo_clear(timeline_log& tl, int64_t t_ns);
+// A byte on the codec's bus not acknowledged (events.csv's codec-nack).
+void timeline_codec_nack(timeline_log& tl, int64_t t_ns, uint64_t byte, bool address);
 void timeline_underrun(timeline_log& tl, int64_t start_ns, int64_t length_ns);
 void timeline_pass_gap(timeline_log& tl, int64_t start_ns, int64_t length_ns);
 void timeline_overrun(timeline_log& tl, int64_t t_ns);

@@ -63,6 +63,10 @@ struct model_effects {
     void (*frame_selected)(void* ctx, bool start_frame, int64_t now) = [](void*, bool, int64_t) {};
     void (*codec_written)(void* ctx, const codec_write& w,
                           int64_t now) = [](void*, const codec_write&, int64_t) {};
+    // A byte on the I2C bus that nothing acknowledged: the `byte`th written
+    // since the bus was reset; `address` when it named the device.
+    void (*i2c_nacked)(void* ctx, uint64_t byte, bool address, int64_t now) = [](void*, uint64_t,
+                                                                                 bool, int64_t) {};
     // A memory-device call refused, and why.
     void (*memdev_refused)(void* ctx, const char* why) = [](void*, const char*) {};
 };

@@ -31,9 +31,13 @@ bool i2c_bus_write(i2c_bus& b, uint8_t byte, int64_t now, const model_effects& f
         b.selected = !deaf && b.device && (byte >> 1) == b.device_address;
         b.reading = (byte & 1) != 0;
         if (b.selected) codec_i2c_start(*b.device, b.reading);
+        if (!b.selected) fx.i2c_nacked(fx.ctx, b.bytes_written, true, now);
         return b.selected;
     }
-    if (!b.selected || b.reading || deaf) return false;
+    if (!b.selected || b.reading || deaf) {
+        fx.i2c_nacked(fx.ctx, b.bytes_written, false, now);
+        return false;
+    }
     codec_i2c_write(*b.device, byte, now, fx);
     return true;
 }

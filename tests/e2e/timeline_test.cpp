@@ -272,3 +272,30 @@ TEST(Timeline, ChromiumsTraceViewerShowsAFastRunAndAHardKilledOneWhole) {
     }
     std::filesystem::remove_all(dir);
 }
+
+TEST(Timeline, ACodecNackIsAnInstantAndARowOfEventsCsv) {
+    // The codec misses the 5th byte on its bus: the program's write of it
+    // fails, and both captures say which byte, when.
+    const struct {
+        const char* fault;
+        size_t nacks;
+    } cases[] = {{"", 0}, {",fault=i2c-nack-once@5", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string dir = make_temp_dir("timeline-nack");
+        const board_run r = run_on_board({FLOATJUKE_PATH, "v1_640x480.m2v", "Angle.mp3"},
+                                         "quiet=1,stop=1,timeline=" + dir + "/run.json" + c.fault,
+                                         demo_media_dir());
+        ASSERT_EQ(r.proc.status, 0) << r.proc.err;
+        const auto rows = events_of(r.events(), "codec-nack");
+        const auto seen = read_timeline(dir + "/run.json").named("codec nack", "i");
+        ASSERT_EQ(rows.size(), c.nacks);
+        ASSERT_EQ(seen.size(), c.nacks);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i]["detail"], "byte 5 on the bus not acknowledged");
+            EXPECT_EQ(seen[i]["args"]["byte"], 5);
+            EXPECT_EQ(whole_us(seen[i]), std::stoll(rows[i]["t_us"]));
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
