@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The table of blocks: each row hands an access to its model, under the
-// lock of the side the model belongs to (the video thread's blocks, the
-// audio side's, the memory device's).
+// The table of blocks: each row hands an access to its model's ops, under
+// the lock of the side the model belongs to (the video thread's blocks, the
+// audio side's, the memory device's). The FIFO's row goes through what the
+// board makes of the program's feeding (audio_policy.h), which then hands
+// the access to the model.
 
 #include "sim/board/bus_blocks.h"
 
 #include <array>
-#include <cstring>
 #include <mutex>
 
 #include "hw/memory_map.h"
@@ -17,62 +18,28 @@ namespace sim {
 
 namespace {
 
-// ---- the mixer and the frame reader ----
-
-bus_answer mixer_at(virtual_board& b, unsigned word, int64_t) {
-    return {mixer_read(b.video.mix, word, b.effects)};
+// Where each model is on the board.
+mixer& mixer_of(virtual_board& b) {
+    return b.video.mix;
 }
-void mixer_set(virtual_board& b, unsigned word, uint32_t value, int64_t) {
-    mixer_write(b.video.mix, word, value, b.effects);
+frame_reader& frame_reader_of(virtual_board& b) {
+    return b.video.fr;
 }
-void mixer_start(virtual_board& b) {
-    mixer_reset(b.video.mix);
+i2c_master& i2c_master_of(virtual_board& b) {
+    return b.audio.i2c;
 }
-
-bus_answer frame_reader_at(virtual_board& b, unsigned word, int64_t) {
-    return {frame_reader_read(b.video.fr, word, b.effects)};
-}
-void frame_reader_set(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
-    frame_reader_write(b.video.fr, word, value, now, b.effects);
-}
-// A frame select holds the video thread to the picture rate, before the
-// lock, so that a thread held at the stop time holds no lock.
-int64_t frame_reader_time(board_clock& c, thread_clock& t, unsigned word) {
-    return word == FR_ACTIVE_FRAME ? clock_picture(c, t) : clock_now(c, t);
-}
-void frame_reader_start(virtual_board& b) {
-    frame_reader_reset(b.video.fr);
+virtual_memdev& memdev_of(virtual_board& b) {
+    return b.memdev;
 }
 
-// ---- the I2C master, with the bus and codec behind it (the FIFO: audio_policy.cpp) ----
-
-bus_answer i2c_at(virtual_board& b, unsigned word, int64_t now) {
-    const uint32_t v = i2c_master_read(b.audio.i2c, word, now, b.effects);
-    if (word == I2C_CMD_SR && (v & I2C_SR_TIP)) return {v, i2c_master_done_ns(b.audio.i2c)};
-    return {v};
+// A row's read and write: the model's own ops, on the model `Of` finds.
+template <const auto& Ops, auto Of>
+bus_answer read_of(virtual_board& b, unsigned word, int64_t now) {
+    return Ops.read(Of(b), word, now, b.effects);
 }
-void i2c_set(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
-    i2c_master_write(b.audio.i2c, b.audio.bus, word, value, now, b.effects);
-}
-void i2c_start(virtual_board& b) {
-    audio_side& a = b.audio;
-    const board_faults& f = b.settings.fault;
-    i2c_master_reset(a.i2c, f.i2c_busy);
-    codec_reset(a.chip);
-    i2c_bus_reset(a.bus, &a.chip, f.i2c_nack_from, f.i2c_nack_once);
-}
-
-// ---- the main bridge's memory, as the memory device maps it ----
-
-bus_answer memory_at(virtual_board& b, unsigned word, int64_t) {
-    const std::span<uint8_t> mem = memdev_axi_memory(b.memdev);
-    uint32_t v = 0;
-    if (!mem.empty()) memcpy(&v, mem.data() + size_t(word) * 4, 4);
-    return {v};
-}
-void memory_set(virtual_board& b, unsigned word, uint32_t value, int64_t) {
-    const std::span<uint8_t> mem = memdev_axi_memory(b.memdev);
-    if (!mem.empty()) memcpy(mem.data() + size_t(word) * 4, &value, 4);
+template <const auto& Ops, auto Of>
+void write_of(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
+    Ops.write(Of(b), word, value, now, b.effects);
 }
 
 // Each block answers its span, registers or not; the rest of the bridge
@@ -86,41 +53,37 @@ constexpr std::array<bus_block, BUS_BLOCKS> kBlocks = {{
      .costs_bus_time = true,
      .lock = &virtual_board::audio_mu,
      .read = audio_fifo_read,
-     .write = audio_fifo_write,
-     .reset = audio_fifo_reset},
+     .write = audio_fifo_write},
     {.regs = MIX_REGS,
      .base = VIP_MIX_PHYS,
      .span = VIP_MIX_SPAN,
      .costs_bus_time = true,
      .lock = &virtual_board::video_mu,
-     .read = mixer_at,
-     .write = mixer_set,
-     .reset = mixer_start},
+     .read = read_of<MIXER_OPS, mixer_of>,
+     .write = write_of<MIXER_OPS, mixer_of>},
     {.regs = FR_REGS,
      .base = VIP_FRAME_READER0_PHYS,
      .span = VIP_FRAME_READER0_SPAN,
      .costs_bus_time = true,
      .lock = &virtual_board::video_mu,
-     .read = frame_reader_at,
-     .write = frame_reader_set,
-     .write_time = frame_reader_time,
-     .reset = frame_reader_start},
+     .read = read_of<FRAME_READER_OPS, frame_reader_of>,
+     .write = write_of<FRAME_READER_OPS, frame_reader_of>,
+     .write_time = frame_reader_write_time},
     {.regs = I2C_REGS,
      .base = OC_I2C_AUDIO_PHYS,
      .span = OC_I2C_AUDIO_SPAN,
      .costs_bus_time = true,
      .lock = &virtual_board::audio_mu,
-     .read = i2c_at,
-     .write = i2c_set,
-     .reset = i2c_start},
+     .read = read_of<I2C_MASTER_OPS, i2c_master_of>,
+     .write = write_of<I2C_MASTER_OPS, i2c_master_of>},
     {.regs = {"memory", {}},
      .base = AXI_BASE,
      .span = HW_REGS_BASE - AXI_BASE,
      .costs_bus_time = false,
      .other_words = "word",
      .lock = &virtual_board::memdev_mu,
-     .read = memory_at,
-     .write = memory_set},
+     .read = read_of<AXI_MEMORY_OPS, memdev_of>,
+     .write = write_of<AXI_MEMORY_OPS, memdev_of>},
 }};
 
 }  // namespace
@@ -130,12 +93,22 @@ static_assert(kBlocks[0].read == audio_fifo_read && kBlocks[0].write == audio_fi
 
 const std::array<bus_block, BUS_BLOCKS> bus_table = kBlocks;
 
+// The models are reset by name, with the run's settings, rather than from
+// the table: a row is where a block answers, not how the board is made.
 void bus_reset(virtual_board& b) {
-    for (const bus_block& blk : kBlocks) {
-        if (!blk.reset) continue;
-        const std::lock_guard lock(b.*blk.lock);
-        blk.reset(b);
+    {
+        const std::lock_guard lock(b.video_mu);
+        mixer_reset(b.video.mix);
+        frame_reader_reset(b.video.fr);
     }
+    const std::lock_guard lock(b.audio_mu);
+    audio_side& a = b.audio;
+    const board_faults& f = b.settings.fault;
+    audio_fifo_reset(b);
+    a.i2c.bus = &a.bus;
+    i2c_master_reset(a.i2c, f.i2c_busy);
+    codec_reset(a.chip);
+    i2c_bus_reset(a.bus, &a.chip, f.i2c_nack_from, f.i2c_nack_once);
 }
 
 }  // namespace sim

@@ -60,6 +60,10 @@ int frame_reader_active(const frame_reader& fr) {
     return int(fr.regs[FR_ACTIVE_FRAME] & 1);
 }
 
+int64_t frame_reader_write_time(board_clock& c, thread_clock& t, unsigned word) {
+    return word == FR_ACTIVE_FRAME ? clock_picture(c, t) : clock_now(c, t);
+}
+
 frame_view frame_reader_frame(const frame_reader& fr, int frame, std::span<const uint8_t> memory) {
     const unsigned g = group_of(frame);
     const uint64_t base = fr.regs[g + FR_BASE];

@@ -10,6 +10,8 @@
 #include <span>
 
 #include "hw/frame_reader_regs.h"
+#include "sim/models/block_ops.h"
+#include "sim/models/clock.h"
 #include "sim/models/reg_map.h"
 
 namespace sim {
@@ -32,6 +34,19 @@ uint32_t frame_reader_read(const frame_reader& fr, unsigned word, const model_ef
 // `now` is the board time a select is shown at.
 void frame_reader_write(frame_reader& fr, unsigned word, uint32_t value, int64_t now,
                         const model_effects& fx);
+
+// On the bus.
+inline constexpr block_ops<frame_reader> FRAME_READER_OPS = {
+    [](frame_reader& fr, unsigned word, int64_t, const model_effects& fx) {
+        return block_answer{frame_reader_read(fr, word, fx)};
+    },
+    frame_reader_write,
+};
+// The board time a write is made at, worked out before the block's lock is
+// taken: a frame select holds the video thread to the picture rate, so that
+// a thread held at the stop time holds no lock; any other write is made at
+// the thread's time.
+int64_t frame_reader_write_time(board_clock& c, thread_clock& t, unsigned word);
 
 bool frame_reader_running(const frame_reader& fr);
 int frame_reader_active(const frame_reader& fr);  // 0 or 1

@@ -54,8 +54,10 @@ uint32_t status(const i2c_master& m, int64_t now) {
 }  // namespace
 
 void i2c_master_reset(i2c_master& m, bool stuck_busy) {
+    i2c_bus* bus = m.bus;
     m = i2c_master{};
     m.stuck_busy = stuck_busy;
+    m.bus = bus;
 }
 
 int64_t i2c_bus_clock_ns(const i2c_master& m) {
@@ -110,6 +112,13 @@ void i2c_master_write(i2c_master& m, i2c_bus& bus, unsigned word, uint32_t value
             command(m, bus, byte, now, fx);
             return;
     }
+}
+
+block_answer i2c_master_block_read(i2c_master& m, unsigned word, int64_t now,
+                                   const model_effects& fx) {
+    const uint32_t v = i2c_master_read(m, word, now, fx);
+    if (word == I2C_CMD_SR && (v & I2C_SR_TIP)) return {v, i2c_master_done_ns(m)};
+    return {v};
 }
 
 }  // namespace sim

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "hw/i2c_regs.h"
+#include "sim/models/block_ops.h"
 #include "sim/models/i2c_bus.h"
 #include "sim/models/reg_map.h"
 
@@ -38,8 +39,10 @@ struct i2c_master {
     int64_t done_ns = 0;      // the transfer in progress ends
     bool stuck_busy = false;  // fault: the transfer bit stays set
     uint64_t commands = 0;
+    i2c_bus* bus = nullptr;  // the bus it drives on the board (its ops use it)
 };
 
+// The bus it drives stays wired.
 void i2c_master_reset(i2c_master& m, bool stuck_busy);
 uint32_t i2c_master_read(const i2c_master& m, unsigned word, int64_t now, const model_effects& fx);
 // A command moves a byte on `bus`; what it sets off there goes to `fx`.
@@ -50,5 +53,16 @@ bool i2c_master_busy(const i2c_master& m, int64_t now);
 // When the transfer in progress ends; INT64_MAX when it never will.
 int64_t i2c_master_done_ns(const i2c_master& m);
 int64_t i2c_bus_clock_ns(const i2c_master& m);
+
+// On the bus, driving m.bus. A status read that finds a transfer in
+// progress holds the thread until it ends.
+block_answer i2c_master_block_read(i2c_master& m, unsigned word, int64_t now,
+                                   const model_effects& fx);
+inline constexpr block_ops<i2c_master> I2C_MASTER_OPS = {
+    i2c_master_block_read,
+    [](i2c_master& m, unsigned word, uint32_t value, int64_t now, const model_effects& fx) {
+        i2c_master_write(m, *m.bus, word, value, now, fx);
+    },
+};
 
 }  // namespace sim

@@ -149,4 +149,17 @@ std::span<uint8_t> memdev_axi_memory(const virtual_memdev& m) {
     return {static_cast<uint8_t*>(m.axi), AXI_SPAN};
 }
 
+block_answer memdev_axi_read(virtual_memdev& m, unsigned word, int64_t, const model_effects&) {
+    const std::span<uint8_t> mem = memdev_axi_memory(m);
+    uint32_t v = 0;
+    if (!mem.empty()) memcpy(&v, mem.data() + size_t(word) * 4, 4);
+    return {v};
+}
+
+void memdev_axi_write(virtual_memdev& m, unsigned word, uint32_t value, int64_t,
+                      const model_effects&) {
+    const std::span<uint8_t> mem = memdev_axi_memory(m);
+    if (!mem.empty()) memcpy(mem.data() + size_t(word) * 4, &value, 4);
+}
+
 }  // namespace sim

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 
+#include "sim/models/block_ops.h"
 #include "sim/models/effects.h"
 #include "sim/models/faults.h"
 
@@ -38,5 +39,13 @@ int memdev_close(virtual_memdev& m, int fd, const model_effects& fx);
 
 // The main-bridge memory, empty before it is mapped.
 std::span<uint8_t> memdev_axi_memory(const virtual_memdev& m);
+
+// The main-bridge memory on the bus, a word at a time: before it is mapped
+// a read answers 0 and a write is lost.
+block_answer memdev_axi_read(virtual_memdev& m, unsigned word, int64_t now,
+                             const model_effects& fx);
+void memdev_axi_write(virtual_memdev& m, unsigned word, uint32_t value, int64_t now,
+                      const model_effects& fx);
+inline constexpr block_ops<virtual_memdev> AXI_MEMORY_OPS = {memdev_axi_read, memdev_axi_write};
 
 }  // namespace sim

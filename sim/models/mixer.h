@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "hw/mixer_regs.h"
+#include "sim/models/block_ops.h"
 #include "sim/models/reg_map.h"
 
 namespace sim {
@@ -36,6 +37,16 @@ struct mixer {
 
 uint32_t mixer_read(const mixer& m, unsigned word, const model_effects& fx);
 void mixer_write(mixer& m, unsigned word, uint32_t value, const model_effects& fx);
+
+// On the bus: every word a plain setting, whenever it is made.
+inline constexpr block_ops<mixer> MIXER_OPS = {
+    [](mixer& m, unsigned word, int64_t, const model_effects& fx) {
+        return block_answer{mixer_read(m, word, fx)};
+    },
+    [](mixer& m, unsigned word, uint32_t value, int64_t, const model_effects& fx) {
+        mixer_write(m, word, value, fx);
+    },
+};
 
 // What the registers say, for whoever draws the output picture (inline: the
 // live module has the mixer's state but none of the board's code).
