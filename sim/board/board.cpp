@@ -2,6 +2,7 @@
 // The board's composition: its models, captures and clock made from the
 // settings, and the seam handed to it.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,9 +65,17 @@ virtual_board* board_create(const board_settings& s, std::string* error,
     if (s.paused) clock_set_paused(b->clock, true);
     memdev_reset(b->memdev, s.fault);
     b->capture_errors.dir = s.out;
+    // Files outside the folder that this start makes (the timeline, the
+    // recording): a start refused after them takes them away again.
+    std::vector<std::string> made;
+    auto making = [&](const std::string& path) {
+        struct stat st {};
+        if (!path.empty() && lstat(path.c_str(), &st) != 0) made.push_back(path);
+    };
     auto refuse = [&](const std::string& why) -> virtual_board* {
         *error = why;
         board_destroy(b);
+        for (const auto& path : made) unlink(path.c_str());
         return nullptr;
     };
     auto cannot_write = [&](const std::string& path) {
@@ -87,6 +96,8 @@ virtual_board* board_create(const board_settings& s, std::string* error,
     // summary.json's room: the summary is written even when the disk fills.
     const std::string summary_path = s.out + "/" + SUMMARY_FILE;
     if (!summary_reserve(b->summary, summary_path)) return cannot_write(summary_path);
+    making(s.timeline);
+    making(s.record);
     if (!s.timeline.empty()) {
         if (!timeline_open(b->timeline, s.timeline, timeline_meta_of(s), &b->capture_errors))
             return cannot_write(s.timeline);

@@ -86,6 +86,12 @@ TEST(CaptureFolder, ARefusedStartLeavesTheFolderAsItWas) {
          "view=window",
          {"DISPLAY", "WAYLAND_DISPLAY"},
          "view=window: no display: DISPLAY and WAYLAND_DISPLAY are unset"},
+        // The files it would have written outside the folder are not left
+        // behind either.
+        {{show},
+         "view=window,timeline=" + f.dir + "/t.json,record=" + f.dir + "/r.mkv",
+         {"DISPLAY", "WAYLAND_DISPLAY"},
+         "view=window: no display: DISPLAY and WAYLAND_DISPLAY are unset"},
         {{juke, "v1_640x480.m2v", "out/audio.wav"},
          "",
          {},
