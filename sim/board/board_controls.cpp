@@ -77,17 +77,66 @@ constexpr std::array kRunTimeFaults{
                    }},
 };
 
+std::string seconds(int64_t ns) {
+    char text[32];
+    snprintf(text, sizeof text, "%.6f s", double(ns) / 1e9);
+    return text;
+}
+
+// Board time `text` in seconds (DIGITS or DIGITS.DIGITS), above 0; 0 when
+// it is none.
+int64_t board_seconds(std::string_view text) {
+    const size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view part = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+    auto digits = [](std::string_view d) {
+        return d.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (whole.empty() || whole.size() > 7 || part.size() > 9 || !digits(whole) || !digits(part) ||
+        (dot != std::string_view::npos && part.empty()))
+        return 0;
+    int64_t ns = std::stoll(std::string(whole)) * 1000000000;
+    int64_t scale = 100000000;
+    for (char c : part) {
+        ns += (c - '0') * scale;
+        scale /= 10;
+    }
+    return ns;
+}
+
+// NAME, or NAME@SECONDS for when board time gets there: in fast pace every
+// thread is held there for a moment, as at a run-until's point, so that
+// the fault comes at the same place in every run.
 std::string fault(void* ctx, std::string_view name, bool set) {
     virtual_board& b = board_of(ctx);
-    for (const run_time_fault& f : kRunTimeFaults) {
-        if (f.name != name) continue;
-        f.set(b, set);
+    const size_t at_sign = name.find('@');
+    const std::string_view base = name.substr(0, at_sign);
+    for (size_t row = 0; row < kRunTimeFaults.size(); ++row) {
+        if (kRunTimeFaults[row].name != base) continue;
+        if (at_sign == std::string_view::npos) {
+            kRunTimeFaults[row].set(b, set);
+            return "";
+        }
+        const int64_t at = board_seconds(name.substr(at_sign + 1));
+        if (at == 0) return "'" + std::string(name) + "': NAME@SECONDS, above 0";
+        board_clock& c = b.clock;
+        std::lock_guard lock(b.until.mu);
+        if (b.until.picture.load() != 0 || b.until.time_ns.load() != 0)
+            return "a run-until or a timed fault is under way";
+        const int64_t now = clock_latest(c);
+        if (now >= at) return "board time is at " + seconds(now) + " already";
+        if (c.stop_ns != 0 && at >= c.stop_ns)
+            return "the run stops at " + seconds(c.stop_ns) + ", before that";
+        b.until.fault_row = int(row);
+        b.until.fault_on = set;
+        b.until.time_ns.store(at);
+        if (c.pace == board_pace::fast) clock_set_until(c, at);
         return "";
     }
     std::string names;
     for (const run_time_fault& f : kRunTimeFaults)
         names += (names.empty() ? "" : ", ") + std::string(f.name);
-    return "no run-time fault '" + std::string(name) + "' (" + names + ")";
+    return "no run-time fault '" + std::string(base) + "' (" + names + ")";
 }
 
 std::vector<std::string> faults_on(void* ctx) {
@@ -103,18 +152,12 @@ uint64_t picture_count(virtual_board& b) {
     return b.video.pictures;
 }
 
-std::string seconds(int64_t ns) {
-    char text[32];
-    snprintf(text, sizeof text, "%.6f s", double(ns) / 1e9);
-    return text;
-}
-
 std::string run_until(void* ctx, int64_t time_ns, uint64_t picture) {
     virtual_board& b = board_of(ctx);
     board_clock& c = b.clock;
     std::lock_guard lock(b.until.mu);
     if (b.until.picture.load() != 0 || b.until.time_ns.load() != 0)
-        return "a run-until is under way";
+        return "a run-until or a timed fault is under way";
     if (picture != 0) {
         if (c.pace == board_pace::fast) clock_set_until(c, INT64_MAX);
         // Claimed back unless the frame select has taken it meanwhile.
@@ -267,10 +310,17 @@ bool until_watch(virtual_board& b, bool fast_over) {
     board_clock& c = b.clock;
     std::unique_lock lock(b.until.mu);
     if (b.until.time_ns.load() != t) return false;
+    // A timed fault: set there, and the run goes on.
+    const int row = b.until.fault_row;
     if (c.pace == board_pace::realtime) {
         const int64_t now = clock_latest(c);
         if (now < t) return false;
         b.until.time_ns.store(0);
+        if (row >= 0) {
+            b.until.fault_row = -1;
+            kRunTimeFaults[size_t(row)].set(b, b.until.fault_on);
+            return false;
+        }
         lock.unlock();
         reached(b, now, picture_count(b));
         return false;
@@ -278,6 +328,14 @@ bool until_watch(virtual_board& b, bool fast_over) {
     // A stop time before the point ends the run there instead.
     if (!fast_over || (c.stop_ns != 0 && c.stop_ns <= t)) return false;
     b.until.time_ns.store(0);
+    if (row >= 0) {
+        b.until.fault_row = -1;
+        b.until.held_ns.store(t);
+        kRunTimeFaults[size_t(row)].set(b, b.until.fault_on);
+        b.until.held_ns.store(INT64_MIN);
+        clock_set_until(c, INT64_MAX);
+        return true;
+    }
     b.until.held_ns.store(t);
     lock.unlock();
     reached(b, t, picture_count(b));

@@ -56,6 +56,10 @@ struct run_until_state {
     std::atomic<uint64_t> picture{0};  // pause right after this picture; 0: none
     std::atomic<int64_t> time_ns{0};   // pause at this board time; 0: none
     std::atomic<int64_t> held_ns{INT64_MIN};  // fast pace: the point the threads are held at
+    // A fault set for a later board time (time_ns): its row and whether it
+    // goes on or off; -1: none. Under mu.
+    int fault_row = -1;
+    bool fault_on = false;
 };
 
 // The frame as the reader scanned it at the last select, for the live

@@ -47,7 +47,7 @@ constexpr std::array kCommands{
         control_command::fault,
         {control_arg{"set", arg_type::string}, control_arg{"clear", arg_type::string}},
         true,
-        "{\"set\": NAME} or {\"clear\": NAME}",
+        "{\"set\": NAME[@SECONDS]} or {\"clear\": NAME[@SECONDS]}",
         "a run-time fault on or off from now on"},
     control_command_row{"subscribe",
                         control_command::subscribe,

@@ -33,7 +33,8 @@ struct controlled_run {
         sock = dir + "/board.sock";
         const std::string env = "FLOAT_BOARD=virtual,pace=" + pace + ",quiet=1,control=" + sock +
                                 (settings.empty() ? "" : "," + settings) + ",out=" + out;
-        pid = start_program({kShow, demo_media_dir() + "/v1_640x480.m2v"}, env, dir);
+        // In the media's folder, where floatshow finds its song.
+        pid = start_program({kShow, "v1_640x480.m2v"}, env, demo_media_dir());
         struct stat st {};
         for (int i = 0; i < 15000 && lstat(sock.c_str(), &st) != 0; ++i) usleep(2000);
         sock_mode = st.st_mode;
@@ -126,7 +127,7 @@ TEST(Control, RunUntilAPictureThenSnapshotIsThatPicturesSnapAndStatus) {
     EXPECT_EQ(s["pictures"], 100);
     EXPECT_EQ(s["paused"], true);
     EXPECT_EQ(s["time_ns"], until.json["return"]["time_ns"]);
-    ASSERT_EQ(ctl(r, "snapshot", R"({"path": "p100.png"})").status, 0);
+    ASSERT_EQ(ctl(r, "snapshot", R"({"path": ")" + r.dir + R"(/p100.png"})").status, 0);
     const std::string mine = png_pixels(r.dir + "/p100.png");
     const ctl_reply stop = ctl(r, "stop");
     EXPECT_EQ(stop.out, "{\"return\":{}}\n");
@@ -145,8 +146,8 @@ TEST(Control, RunUntilAPictureThenSnapshotIsThatPicturesSnapAndStatus) {
 
     // A run that snaps every 100th picture shows the same pixels.
     const double t = double(s["time_ns"].get<int64_t>()) / 1e9 + 0.5;
-    const board_run snap = run_on_board({kShow, demo_media_dir() + "/v1_640x480.m2v"},
-                                        "quiet=1,snap=100,stop=" + std::to_string(t));
+    const board_run snap = run_on_board(
+        {kShow, "v1_640x480.m2v"}, "quiet=1,snap=100,stop=" + std::to_string(t), demo_media_dir());
     ASSERT_EQ(snap.proc.status, 0) << snap.proc.err;
     const std::string theirs = png_pixels(snap.out + "/" + sim::snapshot_name(100));
     EXPECT_EQ(mine.size(), size_t(1920 * 1080 * 3));
@@ -160,7 +161,7 @@ TEST(Control, RunUntilATimeThenStopCapturesWhatStopThereCaptures) {
     ASSERT_EQ(ctl(r, "stop").status, 0);
     EXPECT_EQ(r.wait(), 0);
     const board_run ref =
-        run_on_board({kShow, demo_media_dir() + "/v1_640x480.m2v"}, "quiet=1,stop=3");
+        run_on_board({kShow, "v1_640x480.m2v"}, "quiet=1,stop=3", demo_media_dir());
     ASSERT_EQ(ref.proc.status, 0) << ref.proc.err;
     EXPECT_EQ(read_file(r.out + "/events.csv"), ref.file("events.csv"));
     EXPECT_EQ(read_file(r.out + "/audio.wav"), ref.file("audio.wav"));
@@ -233,13 +234,39 @@ TEST(Control, AFaultSetAtTheStartGivesTheCapturesOfTheSameFaultSetting) {
         EXPECT_EQ(set.json["return"]["faults"], nlohmann::json::array({fault}));
         ASSERT_EQ(ctl(r, "resume").status, 0);
         const int status = r.wait();
-        const board_run ref = run_on_board({kShow, demo_media_dir() + "/v1_640x480.m2v"},
-                                           std::string("quiet=1,stop=3,fault=") + fault);
+        const board_run ref =
+            run_on_board({kShow, "v1_640x480.m2v"}, std::string("quiet=1,stop=3,fault=") + fault,
+                         demo_media_dir());
         EXPECT_EQ(status, ref.proc.status);
         EXPECT_EQ(read_file(r.out + "/events.csv"), ref.file("events.csv"));
         EXPECT_EQ(read_file(r.out + "/summary.json"), ref.file("summary.json"));
         std::filesystem::remove_all(ref.dir);
     }
+}
+
+TEST(Control, AFaultAtATimeComesThereAsOneSetAtARunUntilPointThere) {
+    const std::string set = R"({"set": "fifo-full"})";
+    controlled_run timed("paused=1,stop=4");
+    const ctl_reply r = ctl(timed, "fault", R"({"set": "fifo-full@2"})");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.json["return"]["faults"], nlohmann::json::array()) << "on before its time";
+    ASSERT_EQ(ctl(timed, "resume").status, 0);
+    EXPECT_EQ(timed.wait(), 0);
+
+    controlled_run held("paused=1,stop=4");
+    ASSERT_EQ(ctl(held, "run-until", R"({"time_ns": 2000000000})").status, 0);
+    ASSERT_EQ(ctl(held, "fault", set).status, 0);
+    ASSERT_EQ(ctl(held, "resume").status, 0);
+    EXPECT_EQ(held.wait(), 0);
+    EXPECT_EQ(read_file(timed.out + "/events.csv"), read_file(held.out + "/events.csv"));
+    EXPECT_EQ(read_file(timed.out + "/summary.json"), read_file(held.out + "/summary.json"));
+
+    // And it did something: without it the DAC plays on.
+    const board_run none =
+        run_on_board({kShow, "v1_640x480.m2v"}, "quiet=1,stop=4", demo_media_dir());
+    EXPECT_LT(timed.summary()["sample_pairs"].get<uint64_t>(),
+              none.summary()["sample_pairs"].get<uint64_t>());
+    std::filesystem::remove_all(none.dir);
 }
 
 TEST(Control, APathThatIsNoSocketOrCannotBeMadeIsRefusedBeforeTheStart) {
@@ -262,7 +289,7 @@ TEST(Control, APathThatIsNoSocketOrCannotBeMadeIsRefusedBeforeTheStart) {
         ASSERT_EQ(access(killed.sock.c_str(), F_OK), 0);
         const pid_t again = start_program(
             {kShow}, board_env(killed.dir + "/out2", "quiet=1,paused=1,control=" + killed.sock),
-            killed.dir);
+            demo_media_dir());
         killed.pid = again;
         ctl_reply st;
         for (int i = 0; i < 500 && (st = ctl(killed, "query-status")).status != 0; ++i)
@@ -379,7 +406,7 @@ TEST(Control, BadInputGetsAnErrorOrAClosedConnectionAndTheRunGoesOn) {
     }
     // None of it changed the run.
     const board_run ref =
-        run_on_board({kShow, demo_media_dir() + "/v1_640x480.m2v"}, "quiet=1,stop=5");
+        run_on_board({kShow, "v1_640x480.m2v"}, "quiet=1,stop=5", demo_media_dir());
     EXPECT_EQ(read_file(r.out + "/events.csv"), ref.file("events.csv"));
     EXPECT_EQ(read_file(r.out + "/summary.json"), ref.file("summary.json"));
     std::filesystem::remove_all(ref.dir);
