@@ -4,6 +4,8 @@
 
 #include "sim/board/audio_policy.h"
 
+#include <mutex>
+
 namespace sim {
 
 namespace {
@@ -55,6 +57,14 @@ void audio_fifo_write_told(virtual_board& b, unsigned word, uint32_t value, int6
         audio_fifo_write_plain(b, word, value, now);
     if (b.audio.fifo.overruns != overruns)
         b.control_ev.tell(b.control_ev.ctx, {.kind = board_event_kind::overrun, .t_ns = now});
+}
+
+void audio_fifo_pause(virtual_board& b, const thread_clock& t, int64_t until) {
+    {
+        const std::lock_guard lock(b.audio_mu);
+        if (b.audio.feeder == &t) fifo_play_held(b.audio.fifo, until, b.effects);
+    }
+    if (after_access) hand_on(b);
 }
 
 // When the WAV is all that takes the DAC's output, it takes the pairs in

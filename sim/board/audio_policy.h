@@ -65,4 +65,12 @@ inline void audio_fifo_write(virtual_board& b, unsigned word, uint32_t value, in
     audio_fifo_write_plain(b, word, value, now);
 }
 
+// Real time: the thread `t` pauses until board time `until`. When it is the
+// one that feeds the FIFO, the DAC plays what the FIFO holds meanwhile, and
+// those pairs are handed on as the pause begins: the live sound then hears
+// a pass's last pairs before the silence between passes, not after it with
+// the next pass's first push. Takes the audio side's lock, and hands on
+// once it has let it go.
+void audio_fifo_pause(virtual_board& b, const thread_clock& t, int64_t until);
+
 }  // namespace sim

@@ -69,6 +69,10 @@ void op_pause(void* ctx, unsigned usec) {
     auto& b = *static_cast<virtual_board*>(ctx);
     hold_if_finished(b);
     thread_clock& tc = clock_self(b.clock);
+    // Only what takes the DAC's output as it comes cares (the live sound, a
+    // recording).
+    if (b.view.dac_play) [[unlikely]]
+        audio_fifo_pause(b, tc, clock_now(b.clock, tc) + int64_t(usec) * 1000);
     if (!b.timeline.on) [[likely]] {
         clock_pause(b.clock, tc, usec);
         return;

@@ -156,6 +156,11 @@ void fifo_set_never_drains(sample_fifo& f, int64_t now, bool on, const model_eff
     set_ticks(f, 0);
 }
 
+void fifo_play_held(sample_fifo& f, int64_t until, const model_effects& fx) {
+    if (!fifo_drains(f) || f.count == 0) return;
+    fifo_advance(f, std::min(until, tick_time(f, f.ticks + f.count)), fx);
+}
+
 void fifo_play_out(sample_fifo& f, const model_effects& fx) {
     if (fifo_drains(f)) take(f, f.count, fx);
     fifo_send(f, fx);

@@ -99,6 +99,10 @@ void fifo_set_dac(sample_fifo& f, int64_t now, bool running, uint32_t rate,
 void fifo_set_never_drains(sample_fifo& f, int64_t now, bool on, const model_effects& fx);
 // At the end of a run the DAC plays out what the FIFO still holds.
 void fifo_play_out(sample_fifo& f, const model_effects& fx);
+// The DAC takes, up to `until`, the pairs the FIFO holds now, as it will
+// when nothing is pushed before then; the dry spell that may follow is
+// found by the next access, as ever.
+void fifo_play_held(sample_fifo& f, int64_t until, const model_effects& fx);
 // Hands the pairs played so far to the dac_play effect.
 void fifo_send(sample_fifo& f, const model_effects& fx);
 

@@ -9,11 +9,11 @@ namespace sim {
 namespace {
 
 // Buffer depths in milliseconds of sound: the callback waits for `kPrimeMs`
-// before it plays, and skips back to `kTargetMs` when more than `kMostMs`
-// is waiting. In real time the DAC may fall up to 40 ms behind board time
-// while the host keeps the feeding thread off its core, and then catches up
-// at once: what is buffered covers that and a callback's chunk, so that a
-// busy host is not heard.
+// before it plays (or for the DAC to go quiet), and skips back to
+// `kTargetMs` when more than `kMostMs` is waiting. In real time the DAC may
+// fall up to 40 ms behind board time while the host keeps the feeding
+// thread off its core, and then catches up at once: what is buffered
+// covers that and a callback's chunk, so that a busy host is not heard.
 constexpr uint32_t kChunkMs = 10;
 constexpr uint32_t kPrimeMs = 55;
 constexpr uint32_t kTargetMs = 65;
@@ -34,8 +34,14 @@ void fill(void* ctx, Uint8* stream, int len) {
         taken = std::max(taken, s.rate_from.load(std::memory_order_acquire));
         have = written - taken;
     }
+    // Nothing came since the last callback: the DAC has gone quiet (a
+    // pass's end, a pause, a dry spell), and what it played last is heard
+    // now rather than after the silence.
+    const bool quiet = written == s.seen_written;
+    s.seen_written = written;
     uint64_t played = 0;
-    if (s.priming && have >= pairs_in(s.device_rate, kPrimeMs)) s.priming = false;
+    if (s.priming && (have >= pairs_in(s.device_rate, kPrimeMs) || (quiet && have > 0)))
+        s.priming = false;
     if (!s.priming) {
         if (have > pairs_in(s.device_rate, kMostMs)) {
             const uint64_t keep = pairs_in(s.device_rate, kTargetMs);

@@ -4,8 +4,9 @@
 // land in a ring that the device's callback empties; the device runs at
 // the codec's current rate and is opened again when the rate changes. The
 // callback starts playing once a little is buffered (again after a dry
-// spell) and skips ahead when the ring holds too much, so that what is
-// heard stays within a few tens of milliseconds of board time.
+// spell), or at once when the DAC has gone quiet, and skips ahead when the
+// ring holds too much, so that what is heard stays within a few tens of
+// milliseconds of board time.
 
 #include <SDL2/SDL.h>
 
@@ -31,6 +32,7 @@ struct sound_out {
     uint32_t device_rate = 0;
     uint32_t chunk = 0;  // pairs per callback
     bool priming = true;
+    uint64_t seen_written = 0;  // `written` at the last callback
     std::atomic<uint64_t> starved{0}, skipped{0};
 };
 
