@@ -8,13 +8,18 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "sim/view/live_parts.h"
 #include "sim/view/sound.h"
 #include "sim/view/window.h"
+#include "sim/view/x_errors.h"
 
 namespace sim {
 
@@ -23,7 +28,15 @@ struct live_sdl {
     live_request req;
     std::thread thread;
     std::atomic<bool> stopping{false};
+    // Whether the live thread has let go of the board: at the end of its
+    // loop (`returned` then), or on its way into exit() when its display
+    // went away.
+    std::mutex mu;
+    std::condition_variable let_go;
+    bool released = false, returned = false;
+    bool abandoned = false;  // stopped without the live thread's word
     bool view = false, sound_on = false;
+    bool window_lost = false;  // after an X error: the window is no longer drawn
     live_window window;
     sound_out sound;
 };
@@ -31,6 +44,10 @@ struct live_sdl {
 namespace {
 
 constexpr int kTickMs = 10;
+// How long the end of a run waits for the live thread to close the window
+// and the sound device: beyond it a display server that no longer answers
+// is left behind rather than holding the captures' end.
+constexpr auto kLetGo = std::chrono::seconds(5);
 
 bool set(const char* name) {
     const char* v = getenv(name);
@@ -52,6 +69,19 @@ std::string display_drivers() {
     return drivers;
 }
 
+void release(live_sdl& s, bool returned) {
+    std::lock_guard lock(s.mu);
+    s.released = true;
+    s.returned = returned;
+    s.let_go.notify_all();
+}
+
+// Xlib is about to end the process on this thread. Whoever is ending the
+// run already need not wait for this thread, which will not come back.
+void display_lost(void* ctx) {
+    release(*static_cast<live_sdl*>(ctx), false);
+}
+
 live_result start(live_sdl& s) {
     live_result r;
     r.sdl = &s;
@@ -63,6 +93,7 @@ live_result start(live_sdl& s) {
     if (s.req.view && !set("SDL_VIDEODRIVER") && drivers.empty()) {
         r.view_why = "no display: DISPLAY and WAYLAND_DISPLAY are unset";
     } else if (s.req.view) {
+        x_errors_install(display_lost, &s);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             r.view_why = std::string("no display: ") + SDL_GetError();
         else
@@ -86,6 +117,17 @@ live_result start(live_sdl& s) {
     return r;
 }
 
+// After an X error the window is not to be trusted (it may be gone): the
+// run ends as the window's close ends it, and the sound plays on until then.
+void window_check(live_sdl& s) {
+    std::string what;
+    if (!x_error_seen(&what)) return;
+    s.window_lost = true;
+    if (!s.face->settings.quiet)
+        fprintf(stderr, "virtual board: the live window ends on an X error: %s\n", what.c_str());
+    s.face->end_run(s.face->ctx);
+}
+
 void run(live_sdl* s, std::promise<live_result>* started) {
     pthread_setname_np(pthread_self(), "board-view");
     // A display that goes away must end the run through Xlib's error exit,
@@ -101,24 +143,29 @@ void run(live_sdl* s, std::promise<live_result>* started) {
     started->set_value(r);
     if (!r.view && !r.sound) {
         SDL_Quit();
+        release(*s, true);
         return;
     }
+    int wait_ms = kTickMs;
     while (!s->stopping.load()) {
-        if (s->view) {
+        if (s->view && !s->window_lost) {
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, kTickMs)) {
+            if (SDL_WaitEventTimeout(&e, wait_ms)) {
                 window_event(s->window, *s->face, e);
                 while (SDL_PollEvent(&e)) window_event(s->window, *s->face, e);
             }
-            window_update(s->window, *s->face);
+            wait_ms = window_update(s->window, *s->face);
+            window_check(*s);
         } else {
             SDL_Delay(kTickMs);
         }
         if (s->sound_on) sound_follow(s->sound);
     }
+    // Errors from here on are those of closing a window that may be gone.
     window_close(s->window);
     sound_close(s->sound);
     SDL_Quit();
+    release(*s, true);
 }
 
 }  // namespace
@@ -152,17 +199,30 @@ bool on_live_thread(const live_sdl* s) {
 void live_sdl_stop(live_sdl* s) {
     if (!s || !s->thread.joinable()) return;
     s->stopping.store(true);
-    if (on_live_thread(s))
+    if (on_live_thread(s)) {
         s->thread.detach();
-    else
+        return;
+    }
+    std::unique_lock lock(s->mu);
+    s->let_go.wait_for(lock, kLetGo, [s] { return s->released; });
+    if (s->returned) {
+        lock.unlock();
         s->thread.join();
+        return;
+    }
+    // In exit() on its own (its display went away), or stuck in a call to
+    // a display server that does not answer: it is left as it is.
+    s->abandoned = true;
+    if (!s->released && !s->face->settings.quiet)
+        fprintf(stderr, "virtual board: the live window did not close; the run ends without it\n");
+    s->thread.detach();
 }
 
 void live_sdl_free(live_sdl* s) {
     // The live thread is inside exit() and still uses its state.
     const bool keep = on_live_thread(s);
     live_sdl_stop(s);
-    if (!keep) delete s;
+    if (!keep && !s->abandoned) delete s;
 }
 
 void live_sdl_sound(live_sdl* s, const sample_pair* pairs, size_t n, uint32_t rate) {

@@ -1,24 +1,37 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/view/window.h"
 
+#include <SDL2/SDL_syswm.h>
+
 #include <dirent.h>
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "sim/capture/capture_names.h"
+#include "sim/view/window_draw.h"
 
 namespace sim {
 
 namespace {
 
-// The title's board time goes on even when no picture comes.
-constexpr int64_t kRedrawNs = 250000000;
+// The title's board time goes on even when no picture comes; four times a
+// second is enough to see it move.
+constexpr int64_t kTitleNs = 250000000;
 constexpr int64_t kStreamsNs = 1000000000;
+// How often the board is looked at: often around the moment the next
+// picture is due, so that each is shown about when the board shows it;
+// seldom while none has come for a while (a still picture, a paused board,
+// sound only), so that waiting costs nothing. A key or an expose wakes the
+// window at once either way.
+constexpr int kMovingTickMs = 10;
+constexpr int kStillTickMs = 50;
+constexpr int64_t kStillAfterNs = 500000000;
 
 // Wall time, for the window's own redraws.
 int64_t wall_ns() {
@@ -58,59 +71,22 @@ std::string open_streams(const std::string& out_dir) {
     return names;
 }
 
-void set_title(live_window& w, const board_face& face) {
+// The title names the streams, board time and the picture shown. It is
+// written at most four times a second, and only when its text changed: a
+// window manager redraws its frame for each, and a paused board's title
+// stays as it is.
+void set_title(live_window& w, const board_face& face, int64_t now) {
+    if (now - w.title_wall_ns < kTitleNs) return;
     char text[512];
     snprintf(text, sizeof text, "%s%s%s - board %.3f s, picture %llu%s",
              program_invocation_short_name, w.streams.empty() ? "" : " - ", w.streams.c_str(),
              double(face.board_time(face.ctx)) / 1e9,
              static_cast<unsigned long long>(w.shown.pictures),
              face.paused(face.ctx) ? " (paused)" : "");
-    if (w.title != text) {
-        w.title = text;
-        SDL_SetWindowTitle(w.window, text);
-    }
-}
-
-void draw_placeholder(SDL_Renderer* r, int x, int y) {
-    const int pw = MIX_PLACEHOLDER_WIDTH, ph = MIX_PLACEHOLDER_HEIGHT;
-    const SDL_Rect sides[4] = {{x, y, pw, PLACEHOLDER_OUTLINE},
-                               {x, y + ph - PLACEHOLDER_OUTLINE, pw, PLACEHOLDER_OUTLINE},
-                               {x, y, PLACEHOLDER_OUTLINE, ph},
-                               {x + pw - PLACEHOLDER_OUTLINE, y, PLACEHOLDER_OUTLINE, ph}};
-    SDL_SetRenderDrawColor(r, PLACEHOLDER_RGB[0], PLACEHOLDER_RGB[1], PLACEHOLDER_RGB[2], 255);
-    SDL_RenderFillRects(r, sides, 4);
-}
-
-void draw_layer(live_window& w, int x, int y) {
-    const board_picture& p = w.shown;
-    if (!w.layer || w.layer_width != p.width || w.layer_height != p.height) {
-        if (w.layer) SDL_DestroyTexture(w.layer);
-        // BGR0 in memory is SDL's XRGB8888 (RGB888) on a little-endian word.
-        w.layer = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    p.width, p.height);
-        w.layer_width = p.width;
-        w.layer_height = p.height;
-    }
-    if (!w.layer) return;
-    SDL_UpdateTexture(w.layer, nullptr, p.pixels.data(), p.width * 4);
-    const SDL_Rect to{x, y, p.width, p.height};
-    SDL_RenderCopy(w.renderer, w.layer, nullptr, &to);
-}
-
-void draw(live_window& w) {
-    SDL_Renderer* r = w.renderer;
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
-    const SDL_Rect output{0, 0, MIX_OUT_WIDTH, MIX_OUT_HEIGHT};
-    SDL_RenderSetClipRect(r, &output);
-    const mixer& m = w.shown.mix;
-    if (mixer_running(m)) {
-        if (mixer_layer_enabled(m, 1))
-            draw_placeholder(r, mixer_layer_x(m, 1), mixer_layer_y(m, 1));
-        if (mixer_layer_enabled(m, 2) && w.shown.width > 0)
-            draw_layer(w, mixer_layer_x(m, 2), mixer_layer_y(m, 2));
-    }
-    SDL_RenderPresent(r);
+    if (w.title == text) return;
+    w.title = text;
+    w.title_wall_ns = now;
+    SDL_SetWindowTitle(w.window, text);
 }
 
 void snapshot_now(live_window& w, const board_face& face) {
@@ -124,28 +100,31 @@ void snapshot_now(live_window& w, const board_face& face) {
 }  // namespace
 
 bool window_open(live_window& w, int width, int height, std::string* why) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     w.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED,
                                 SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_RESIZABLE);
-    if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-    if (!w.renderer) {
+    if (!w.window) {
         *why = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    if (!window_draw_open(w, why)) {
         window_close(w);
         return false;
     }
-    // The whole output picture, scaled with its aspect kept (bars beside or
-    // above it when the window's shape differs).
-    SDL_RenderSetLogicalSize(w.renderer, MIX_OUT_WIDTH, MIX_OUT_HEIGHT);
-    draw(w);
+    // The X server's word on the window's size comes with its events.
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(w.window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+        w.x_window = wm.info.x11.window;
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        SDL_GetWindowSize(w.window, &w.real_width, &w.real_height);
+    }
+    window_draw(w);
     return true;
 }
 
 void window_close(live_window& w) {
-    if (w.layer) SDL_DestroyTexture(w.layer);
-    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    window_draw_close(w);
     if (w.window) SDL_DestroyWindow(w.window);
-    w.layer = nullptr;
-    w.renderer = nullptr;
     w.window = nullptr;
 }
 
@@ -158,8 +137,19 @@ void window_event(live_window& w, const board_face& face, const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) face.end_run(face.ctx);
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                draw(w);
+                window_draw(w);
             return;
+        case SDL_SYSWMEVENT: {
+            const XEvent& x = e.syswm.msg->msg.x11.event;
+            if (e.syswm.msg->subsystem != SDL_SYSWM_X11 || x.type != ConfigureNotify ||
+                x.xconfigure.window != w.x_window)
+                return;
+            if (x.xconfigure.width == w.real_width && x.xconfigure.height == w.real_height) return;
+            w.real_width = x.xconfigure.width;
+            w.real_height = x.xconfigure.height;
+            window_draw(w);
+            return;
+        }
         case SDL_KEYDOWN:
             break;
         default:
@@ -174,16 +164,20 @@ void window_event(live_window& w, const board_face& face, const SDL_Event& e) {
     } else if (code == SDL_SCANCODE_SPACE || sym == SDLK_SPACE) {
         if (e.key.repeat) return;
         face.set_paused(face.ctx, !face.paused(face.ctx));
-        set_title(w, face);
     } else if (code == SDL_SCANCODE_S || sym == SDLK_s) {
         snapshot_now(w, face);
     } else if (code == SDL_SCANCODE_F || sym == SDLK_f) {
+        if (e.key.repeat) return;
+        // Without a window manager the window keeps its size, though SDL
+        // takes it as the display's: the picture goes where the X server's
+        // size says it is seen.
         w.full_screen = !w.full_screen;
         SDL_SetWindowFullscreen(w.window, w.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        window_draw(w);
     }
 }
 
-void window_update(live_window& w, const board_face& face) {
+int window_update(live_window& w, const board_face& face) {
     const int64_t now = wall_ns();
     if (now - w.streams_wall_ns >= kStreamsNs) {
         if (w.out_dir.empty()) {
@@ -198,12 +192,22 @@ void window_update(live_window& w, const board_face& face) {
     // something new to draw.
     board_picture regs;
     face.read_registers(face.ctx, regs);
-    if (!same_registers(regs, w.shown) || now - w.drawn_wall_ns >= kRedrawNs) {
-        read_board_picture(face, w.shown);
-        draw(w);
-        w.drawn_wall_ns = now;
+    if (regs.pictures != w.shown.pictures) {
+        const int64_t gap = now - w.picture_wall_ns;
+        w.picture_period_ns = gap < kStillAfterNs ? gap : 0;
+        w.picture_wall_ns = now;
     }
-    set_title(w, face);
+    if (!same_registers(regs, w.shown)) {
+        read_board_picture(face, w.shown);
+        window_draw(w);
+    }
+    set_title(w, face, now);
+    const int64_t since = now - w.picture_wall_ns;
+    if (since >= kStillAfterNs) return kStillTickMs;
+    // The next picture is due about a picture's period after the last one:
+    // the window sleeps until shortly before then, and looks often after.
+    const int64_t due_ms = (w.picture_period_ns * 7 / 8 - since) / 1000000;
+    return int(std::clamp<int64_t>(due_ms, kMovingTickMs, kStillTickMs));
 }
 
 }  // namespace sim

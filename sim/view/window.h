@@ -16,11 +16,18 @@ namespace sim {
 
 struct live_window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* layer = nullptr;  // layer 2's frame
+    SDL_Renderer* renderer = nullptr;  // null: drawn into the window's own pixels
+    SDL_Texture* layer = nullptr;      // layer 2's frame, for the renderer
     int layer_width = 0, layer_height = 0;
-    board_picture shown;  // what the window shows now
-    int64_t drawn_wall_ns = 0;
+    // The size the X server gives the window, which SDL's own figure may
+    // not be: it takes a full-screen window's size as the display's, even
+    // where no window manager makes the window that large. 0: SDL's.
+    int real_width = 0, real_height = 0;
+    unsigned long x_window = 0;     // its X id, 0 on another display system
+    board_picture shown;            // what the window shows now
+    int64_t picture_wall_ns = 0;    // when the last new picture was seen
+    int64_t picture_period_ns = 0;  // the wall time between the last two
+    int64_t title_wall_ns = 0;      // when the title was last written
     int64_t streams_wall_ns = 0;
     std::string streams;  // the media files the program has open
     std::string out_dir;  // the capture folder, with a final slash
@@ -34,6 +41,8 @@ void window_close(live_window& w);
 void window_event(live_window& w, const board_face& face, const SDL_Event& e);
 // Draws the board's output again when it changed (at most once per
 // call; a picture that came and went in between is simply not shown).
-void window_update(live_window& w, const board_face& face);
+// Returns how many milliseconds the window may wait for events before it
+// looks at the board again.
+int window_update(live_window& w, const board_face& face);
 
 }  // namespace sim

@@ -52,6 +52,7 @@ const std::vector<script_case> kCases = {
     {"package", {"i386"}},
     {"setup", {"--arm"}},
     {"soak", {"many"}},
+    {"stress-window", {"--fast"}},
     {"test", {"--quick"}},
     {"test-armhf", {"--quick"}},
     {"test-packages", {"--quick"}},

@@ -53,9 +53,9 @@ struct xvfb {
     std::string log = logs.dir + "/xvfb.log";
 
     xvfb() {
-        for (int attempt = 0; attempt < 3 && display.empty(); ++attempt) {
+        for (int attempt = 0; attempt < 5 && display.empty(); ++attempt) {
             start();
-            if (!display.empty() && !answers()) stop();
+            if (!display.empty() && (!answers() || !ours())) stop();
         }
     }
     ~xvfb() { stop(); }
@@ -94,6 +94,9 @@ struct xvfb {
         }
         return false;
     }
+    // Two servers started at once may pick the same display number: the
+    // one that lost exits, and a client of its display reaches the other.
+    bool ours() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
     void stop() {
         if (pid > 0) {
             kill(pid, SIGTERM);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 #include "live_support.h"
@@ -160,4 +161,143 @@ TEST(LiveWindow, ADisplayThatGoesAwayEndsTheRunWithItsCaptures) {
     const json_object summary = read_summary(out);
     EXPECT_EQ(summary["exit_status"], 1);
     EXPECT_EQ(summary["end"], "program");
+}
+
+TEST(LiveWindow, AWindowDestroyedFromOutsideEndsTheRunAsItsClose) {
+    xvfb x;
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start: " << read_file(x.log);
+    const scratch folder("window-gone");
+    const std::string& out = folder.dir;
+    background run({FLOATSHOW_PATH},
+                   {"DISPLAY=" + x.display,
+                    "FLOAT_BOARD=virtual,pace=fast,view=window,sound=0,snap=0,stop=60,out=" + out},
+                   demo_media_dir(), out);
+    const std::string w = find_window(x.display, run.pid);
+    ASSERT_FALSE(w.empty()) << read_file(run.err_path);
+    for (int i = 0; i < 600 && access((out + "/audio.wav").c_str(), F_OK) != 0; ++i) usleep(100000);
+    // The server destroys the window; SDL's next requests on it fail.
+    x_tool(x.display, {"/usr/bin/xdotool", "windowclose", w});
+    const int status = run.wait(60);
+    const std::string err = read_file(run.err_path);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(err.find("X Error of failed request"), std::string::npos) << err;
+    EXPECT_NE(err.find("the live window ends on an X error: BadWindow"), std::string::npos) << err;
+    const json_object summary = read_summary(out);
+    EXPECT_EQ(summary["end"], "window");
+    const std::string events = read_file(out + "/events.csv");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), '\n') << "events.csv ends in a cut row";
+}
+
+namespace {
+
+// The window's place and size as the X server has them.
+struct geometry {
+    int x = -1, y = -1, width = -1, height = -1;
+};
+
+geometry geometry_of(const std::string& display, const std::string& window) {
+    const std::string g =
+        x_tool(display, {"/usr/bin/xdotool", "getwindowgeometry", "--shell", window}).out;
+    return {int(number_after(g, "X=")), int(number_after(g, "Y=")), int(number_after(g, "WIDTH=")),
+            int(number_after(g, "HEIGHT="))};
+}
+
+// Waits until the window's geometry has stayed the same for a while.
+geometry settled_geometry(const std::string& display, const std::string& window) {
+    geometry last = geometry_of(display, window);
+    for (int i = 0, same = 0; i < 100 && same < 5; ++i) {
+        usleep(100000);
+        const geometry g = geometry_of(display, window);
+        same = g.x == last.x && g.y == last.y && g.width == last.width && g.height == last.height
+                   ? same + 1
+                   : 0;
+        last = g;
+    }
+    return last;
+}
+
+// PSNR of the window's part of the screen against the snapshot `snap` as it
+// fits the window: scaled with its aspect kept, black bars beside or above.
+double window_against(const std::string& display, const std::string& dir, const geometry& g,
+                      const std::string& snap) {
+    const std::string size = std::to_string(g.width) + "x" + std::to_string(g.height);
+    const proc_result grab =
+        run_program({"/bin/sh", "-c", "xwd -root -silent | convert xwd:- " + dir + "/screen.png"},
+                    {"DISPLAY=" + display});
+    EXPECT_EQ(grab.status, 0) << grab.err;
+    run_program({"/usr/bin/env", "convert", dir + "/screen.png", "-crop",
+                 size + "+" + std::to_string(g.x) + "+" + std::to_string(g.y), "+repage",
+                 dir + "/window.png"},
+                {});
+    run_program({"/usr/bin/env", "convert", snap, "-resize", size, "-background", "black",
+                 "-gravity", "center", "-extent", size, dir + "/expected.png"},
+                {});
+    return psnr(dir + "/window.png", dir + "/expected.png");
+}
+
+}  // namespace
+
+// `f` asks for full screen. A window manager makes the window the screen's
+// size; without one the window keeps its size. Either way the picture fits
+// what the window shows, and a second `f` brings the window back.
+TEST(LiveWindow, FullScreenFitsWhatTheWindowShowsAndTogglesBack) {
+    struct row {
+        const char* what;
+        bool window_manager;
+    };
+    for (const row& r : {row{"without a window manager", false}, row{"under evilwm", true}}) {
+        SCOPED_TRACE(r.what);
+        xvfb x;
+        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start: " << read_file(x.log);
+        const scratch folder("full-screen");
+        const std::string& out = folder.dir;
+        std::unique_ptr<background> wm;
+        if (r.window_manager) {
+            // Xvfb has only its built-in fonts.
+            wm = std::make_unique<background>(
+                std::vector<std::string>{"/usr/bin/evilwm", "-fn", "fixed"},
+                std::vector<std::string>{"DISPLAY=" + x.display}, out, x.logs.dir);
+            bool up = false;
+            for (int i = 0; i < 100 && !up; ++i, usleep(100000))
+                up = x_tool(x.display, {"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"})
+                         .out.find("window id") != std::string::npos;
+            ASSERT_TRUE(up) << "evilwm did not start";
+        }
+        background run({FLOATSHOW_PATH},
+                       {"DISPLAY=" + x.display,
+                        // Real time: a loaded machine neither ends the
+                        // run early nor starves the window.
+                        "FLOAT_BOARD=virtual,pace=realtime,quiet=1,view=window,sound=0,snap=0,"
+                        "stop=60,out=" +
+                            out},
+                       demo_media_dir(), out);
+        const std::string w = find_window(x.display, run.pid);
+        ASSERT_FALSE(w.empty()) << read_file(run.err_path);
+        usleep(800000);
+        ASSERT_TRUE(set_paused(x.display, w, true));
+        // What the paused board shows, as the window's key writes it.
+        const std::string snap = out + "/snap/key-001.png";
+        press(x.display, w, "s");
+        for (int i = 0; i < 100 && access(snap.c_str(), F_OK) != 0; ++i) usleep(100000);
+        usleep(500000);  // written whole
+        const geometry before = settled_geometry(x.display, w);
+        press(x.display, w, "f");
+        const geometry full = settled_geometry(x.display, w);
+        if (r.window_manager) {
+            EXPECT_EQ(full.width, 1280);
+            EXPECT_EQ(full.height, 800);
+        } else {
+            EXPECT_EQ(full.width, before.width);
+            EXPECT_EQ(full.height, before.height);
+        }
+        EXPECT_GE(window_against(x.display, out, full, snap), 30.0);
+        press(x.display, w, "f");
+        const geometry back = settled_geometry(x.display, w);
+        EXPECT_EQ(back.width, before.width);
+        EXPECT_EQ(back.height, before.height);
+        EXPECT_GE(window_against(x.display, out, back, snap), 30.0);
+        press(x.display, w, "Escape");
+        EXPECT_EQ(run.wait(60), 0) << read_file(run.err_path);
+    }
 }

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "sim/view/window_draw.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "sim/capture/mixer_rows.h"
+
+namespace sim {
+
+namespace {
+
+// An OpenGL renderer that Mesa draws on the CPU.
+bool gl_in_software(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || strncmp(info.name, "opengl", 6) != 0) return false;
+    if (!SDL_GL_GetCurrentContext()) return false;
+    using gl_get_string = const unsigned char* (*)(unsigned);
+    const auto get = reinterpret_cast<gl_get_string>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const char* name = get ? reinterpret_cast<const char*>(get(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software"})
+        if (strstr(name, soft)) return true;
+    return false;
+}
+
+// Linux reaches a GPU through a DRM device or NVIDIA's own: without one,
+// OpenGL can only be drawn on the CPU, and loading it to learn that costs
+// more CPU than a minute of the window's drawing.
+bool no_gpu_device() {
+    if (access("/dev/nvidiactl", F_OK) == 0) return false;
+    DIR* d = opendir("/dev/dri");
+    if (!d) return true;
+    bool none = true;
+    while (dirent* e = readdir(d))
+        if (strncmp(e->d_name, "card", 4) == 0 || strncmp(e->d_name, "renderD", 7) == 0)
+            none = false;
+    closedir(d);
+    return none;
+}
+
+// The window's own pixels, sent straight to the display server (X11 takes
+// them; where a server does not, SDL goes through a texture itself).
+bool window_pixels(live_window& w) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_GetWindowSurface(w.window) != nullptr;
+}
+
+// Where the output picture lies in the pixels drawn: as large as what the
+// window shows allows, its aspect kept, with bars beside or above it.
+struct placement {
+    double scale = 1;
+    int x = 0, y = 0;
+};
+
+placement place(const live_window& w, int out_w, int out_h) {
+    int shown_w = out_w, shown_h = out_h;
+    if (w.real_width > 0) {
+        shown_w = std::min(out_w, w.real_width);
+        shown_h = std::min(out_h, w.real_height);
+    }
+    // Pixels beyond the window's real size are cut off at its right and
+    // bottom when the window's pixels are written, at its right and top
+    // when OpenGL draws (its rows start at the bottom).
+    const int top = w.renderer ? out_h - shown_h : 0;
+    placement p;
+    p.scale = std::min(double(shown_w) / MIX_OUT_WIDTH, double(shown_h) / MIX_OUT_HEIGHT);
+    p.x = int(std::lround((shown_w - MIX_OUT_WIDTH * p.scale) / 2));
+    p.y = top + int(std::lround((shown_h - MIX_OUT_HEIGHT * p.scale) / 2));
+    return p;
+}
+
+// A rectangle of the output picture in the pixels drawn; at least one pixel
+// wide and high, so that thin lines stay.
+SDL_Rect scaled(const placement& p, int x, int y, int width, int height) {
+    const int x0 = p.x + int(std::lround(x * p.scale)), y0 = p.y + int(std::lround(y * p.scale));
+    const int x1 = p.x + int(std::lround((x + width) * p.scale));
+    const int y1 = p.y + int(std::lround((y + height) * p.scale));
+    return {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+}
+
+void placeholder_sides(const placement& p, int x, int y, SDL_Rect sides[4]) {
+    const int pw = MIX_PLACEHOLDER_WIDTH, ph = MIX_PLACEHOLDER_HEIGHT, o = PLACEHOLDER_OUTLINE;
+    sides[0] = scaled(p, x, y, pw, o);
+    sides[1] = scaled(p, x, y + ph - o, pw, o);
+    sides[2] = scaled(p, x, y, o, ph);
+    sides[3] = scaled(p, x + pw - o, y, o, ph);
+}
+
+// ---- through the renderer ----
+
+void draw_layer(live_window& w, const SDL_Rect& to) {
+    const board_picture& p = w.shown;
+    if (!w.layer || w.layer_width != p.width || w.layer_height != p.height) {
+        if (w.layer) SDL_DestroyTexture(w.layer);
+        // BGR0 in memory is SDL's XRGB8888 (RGB888) on a little-endian word.
+        w.layer = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    p.width, p.height);
+        w.layer_width = p.width;
+        w.layer_height = p.height;
+    }
+    if (!w.layer) return;
+    SDL_UpdateTexture(w.layer, nullptr, p.pixels.data(), p.width * 4);
+    SDL_RenderCopy(w.renderer, w.layer, nullptr, &to);
+}
+
+void draw_rendered(live_window& w) {
+    SDL_Renderer* r = w.renderer;
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(r, &out_w, &out_h);
+    const placement at = place(w, out_w, out_h);
+    SDL_RenderSetClipRect(r, nullptr);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    const SDL_Rect output = scaled(at, 0, 0, MIX_OUT_WIDTH, MIX_OUT_HEIGHT);
+    SDL_RenderSetClipRect(r, &output);
+    const mixer& m = w.shown.mix;
+    if (mixer_running(m)) {
+        if (mixer_layer_enabled(m, 1)) {
+            SDL_Rect sides[4];
+            placeholder_sides(at, mixer_layer_x(m, 1), mixer_layer_y(m, 1), sides);
+            SDL_SetRenderDrawColor(r, PLACEHOLDER_RGB[0], PLACEHOLDER_RGB[1], PLACEHOLDER_RGB[2],
+                                   255);
+            SDL_RenderFillRects(r, sides, 4);
+        }
+        if (mixer_layer_enabled(m, 2) && w.shown.width > 0)
+            draw_layer(w, scaled(at, mixer_layer_x(m, 2), mixer_layer_y(m, 2), w.shown.width,
+                                 w.shown.height));
+    }
+    SDL_RenderPresent(r);
+}
+
+// ---- into the window's own pixels ----
+
+// Layer 2's frame scaled into `to`, of it only what falls inside `clip`:
+// SDL's linear stretch takes rectangles inside both pictures only.
+void stretch_layer(const board_picture& p, SDL_Surface* dst, const SDL_Rect& to,
+                   const SDL_Rect& clip) {
+    SDL_Rect seen;
+    if (!SDL_IntersectRect(&to, &clip, &seen)) return;
+    SDL_Surface* src =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(p.pixels.data()), p.width, p.height,
+                                           32, p.width * 4, SDL_PIXELFORMAT_RGB888);
+    if (!src) return;
+    const double sx = double(p.width) / to.w, sy = double(p.height) / to.h;
+    SDL_Rect from{int(std::lround((seen.x - to.x) * sx)), int(std::lround((seen.y - to.y) * sy)),
+                  int(std::lround(seen.w * sx)), int(std::lround(seen.h * sy))};
+    from.w = std::clamp(from.w, 1, p.width - from.x);
+    from.h = std::clamp(from.h, 1, p.height - from.y);
+    // A window in another pixel format is converted as it is scaled.
+    if (dst->format->format != SDL_PIXELFORMAT_RGB888 ||
+        SDL_SoftStretchLinear(src, &from, dst, &seen) != 0)
+        SDL_BlitScaled(src, &from, dst, &seen);
+    SDL_FreeSurface(src);
+}
+
+void draw_pixels(live_window& w) {
+    SDL_Surface* s = SDL_GetWindowSurface(w.window);
+    if (!s) return;
+    const placement at = place(w, s->w, s->h);
+    SDL_SetClipRect(s, nullptr);
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    SDL_Rect output = scaled(at, 0, 0, MIX_OUT_WIDTH, MIX_OUT_HEIGHT);
+    const SDL_Rect whole{0, 0, s->w, s->h};
+    SDL_IntersectRect(&output, &whole, &output);
+    SDL_SetClipRect(s, &output);
+    const mixer& m = w.shown.mix;
+    if (mixer_running(m)) {
+        if (mixer_layer_enabled(m, 1)) {
+            SDL_Rect sides[4];
+            placeholder_sides(at, mixer_layer_x(m, 1), mixer_layer_y(m, 1), sides);
+            SDL_FillRects(
+                s, sides, 4,
+                SDL_MapRGB(s->format, PLACEHOLDER_RGB[0], PLACEHOLDER_RGB[1], PLACEHOLDER_RGB[2]));
+        }
+        if (mixer_layer_enabled(m, 2) && w.shown.width > 0)
+            stretch_layer(
+                w.shown, s,
+                scaled(at, mixer_layer_x(m, 2), mixer_layer_y(m, 2), w.shown.width, w.shown.height),
+                output);
+    }
+    SDL_UpdateWindowSurface(w.window);
+}
+
+}  // namespace
+
+bool window_draw_open(live_window& w, std::string* why) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // SDL_RENDER_DRIVER, when set, is the user's choice.
+    const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (!chosen && no_gpu_device() && window_pixels(w)) return true;
+    w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    if (w.renderer && !chosen && gl_in_software(w.renderer)) {
+        SDL_DestroyRenderer(w.renderer);
+        w.renderer = nullptr;
+        if (window_pixels(w)) return true;
+        w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    }
+    if (!w.renderer) *why = std::string("cannot open a window: ") + SDL_GetError();
+    return w.renderer != nullptr;
+}
+
+void window_draw_close(live_window& w) {
+    if (w.layer) SDL_DestroyTexture(w.layer);
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    w.layer = nullptr;
+    w.renderer = nullptr;
+}
+
+void window_draw(live_window& w) {
+    if (w.renderer)
+        draw_rendered(w);
+    else
+        draw_pixels(w);
+}
+
+}  // namespace sim

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// How the live window's pixels are made: through SDL's renderer where a GPU
+// draws, or straight into the window's own pixels where OpenGL would be
+// drawn on the CPU (llvmpipe under Xvfb, a PC without a GPU driver), which
+// costs a pool of threads on every present and a copy of each picture into
+// a texture. Either way the output picture is scaled, its aspect kept, to
+// what the window really shows.
+
+#include <string>
+
+#include "sim/view/window.h"
+
+namespace sim {
+
+bool window_draw_open(live_window& w, std::string* why);
+void window_draw_close(live_window& w);
+// Draws `w.shown` and shows it.
+void window_draw(live_window& w);
+
+}  // namespace sim
