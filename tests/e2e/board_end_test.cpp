@@ -22,12 +22,6 @@
 
 namespace {
 
-void kill_hard(pid_t pid) {
-    kill(pid, SIGKILL);
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-}
-
 long file_size(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
@@ -190,7 +184,7 @@ TEST(BoardEnd, AfterAHardKillTheCapturesArePrefixesOfTheWholeRun) {
     const pid_t pid = start_program(argv, board_env(out, "quiet=1,stop=40"), demo_media_dir());
     // Killed once a few seconds of sound are on disk, long before the stop.
     for (int i = 0; i < 6000 && file_size(out + "/audio.wav") < 3 * 44100 * 4; ++i) usleep(1000);
-    kill_hard(pid);
+    kill_and_wait(pid, SIGKILL);
     ASSERT_FALSE(exists(out + "/summary.json")) << "the run ended before the kill";
 
     const std::string events = read_file(out + "/events.csv");
@@ -229,7 +223,7 @@ TEST(BoardEnd, RowsReachTheDiskWhileTheMainThreadWaitsForTheVideoThread) {
         const std::string out = make_temp_dir("join-killed") + "/out";
         const pid_t pid = start_program(argv, board_env(out, "quiet=1,snap=0,stop=60"), cwd);
         for (int i = 0; i < 60000 && file_size(out + "/events.csv") < 20000; ++i) usleep(1000);
-        kill_hard(pid);
+        kill_and_wait(pid, SIGKILL);
         ASSERT_FALSE(exists(out + "/summary.json")) << "the run ended before the kill";
         const std::string events = read_file(out + "/events.csv");
         EXPECT_GE(events.size(), 20000u);
@@ -249,11 +243,7 @@ TEST(BoardEnd, ASignalAtAnyMomentLeavesCapturesThatParse) {
             const pid_t pid =
                 start_program(argv, board_env(out, "quiet=1,trace=1"), demo_media_dir());
             usleep(useconds_t(delay_us));
-            kill(pid, sig);
-            int ws = 0;
-            waitpid(pid, &ws, 0);
-            const int status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-            EXPECT_EQ(status, 128 + sig);
+            EXPECT_EQ(kill_and_wait(pid, sig), 128 + sig);
             if (exists(out + "/summary.json")) {
                 EXPECT_NE(sig, SIGKILL);
                 const json_object s = read_summary(out);
@@ -280,7 +270,7 @@ TEST(BoardEnd, AfterAHardKillInRealTimeTheCapturesHoldAllButTheLastSecond) {
     const pid_t pid = start_program(
         {FLOATSHOW_PATH}, "FLOAT_BOARD=virtual,pace=realtime,quiet=1,out=" + out, demo_media_dir());
     usleep(3000000);
-    kill_hard(pid);
+    kill_and_wait(pid, SIGKILL);
     ASSERT_FALSE(exists(out + "/summary.json"));
     wav_data w;
     expect_header_covers_all_but_a_second(out + "/audio.wav", &w);

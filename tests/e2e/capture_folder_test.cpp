@@ -174,10 +174,9 @@ TEST(CaptureFolder, ASecondRunIntoAHeldFolderIsRefusedNamingTheFirst) {
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(files_in(f.dir).count("out/summary.json"), during.count("out/summary.json"));
 
-    kill(first, SIGTERM);
-    int ws = 0;
-    waitpid(first, &ws, 0);
-    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 143) << ws;
+    bool by_signal = false;
+    EXPECT_EQ(kill_and_wait(first, SIGTERM, &by_signal), 143);
+    EXPECT_FALSE(by_signal);
     const json_object s = read_summary(f.out);
     EXPECT_EQ(s["end"], "signal");
     EXPECT_EQ(s["exit_status"], 143);
@@ -221,13 +220,10 @@ TEST(CaptureFolder, ASignalAtAnyMomentOfTheStartEndsWithWholeCaptures) {
             const std::string rec = f.dir + "/sig.mkv";
             const pid_t pid = start_program(argv, board_env(out, "quiet=1,record=" + rec), f.dir);
             usleep(useconds_t(delay_us));
-            kill(pid, sig);
-            int ws = 0;
-            waitpid(pid, &ws, 0);
-            const int status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-            EXPECT_EQ(status, 128 + sig);
+            bool by_signal = false;
+            EXPECT_EQ(kill_and_wait(pid, sig, &by_signal), 128 + sig);
             // The default action is taken only before the board touches anything.
-            if (!WIFEXITED(ws)) {
+            if (by_signal) {
                 EXPECT_FALSE(fs::exists(out));
             }
             if (fs::exists(out)) {
@@ -259,9 +255,7 @@ TEST(CaptureFolder, AHardKillLeavesAWavThatReadersTake) {
         const pid_t pid = start_program(argv, board_env(out, "quiet=1,snap=0"), f.dir);
         for (int i = 0; i < 2000 && !fs::exists(out + "/audio.wav"); ++i) usleep(5000);
         usleep(useconds_t(delay_us));
-        kill(pid, SIGKILL);
-        int ws = 0;
-        waitpid(pid, &ws, 0);
+        kill_and_wait(pid, SIGKILL);
         const std::string wav = out + "/audio.wav";
         if (fs::exists(wav)) {
             ++seen;
@@ -353,9 +347,7 @@ TEST(CaptureFolder, AHardKillLeavesWholePicturesInShownBgr0) {
         const std::string out = f.dir + "/kill";
         const pid_t pid = start_program(argv, board_env(out, settings), f.dir);
         usleep(useconds_t(delay_us));
-        kill(pid, SIGKILL);
-        int ws = 0;
-        waitpid(pid, &ws, 0);
+        kill_and_wait(pid, SIGKILL);
         // The writer finishes the picture it has once the board is gone.
         const std::string path = out + "/shown.bgr0";
         for (int i = 0; i < 2000 && fs::exists(path) && fs::file_size(path) % kPicture != 0; ++i)

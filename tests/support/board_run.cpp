@@ -51,9 +51,15 @@ int run_and_signal(const std::vector<std::string>& argv, const std::string& env,
     // Polls the output for the marker; gives up after a generous while.
     for (int i = 0; i < 6000 && read_file(out_path).find(ready) == std::string::npos; ++i)
         usleep(10000);
+    const int status = kill_and_wait(pid, sig);
+    *out_text = read_file(out_path);
+    return status;
+}
+
+int kill_and_wait(pid_t pid, int sig, bool* by_signal) {
     kill(pid, sig);
     int ws = 0;
     waitpid(pid, &ws, 0);
-    *out_text = read_file(out_path);
+    if (by_signal) *by_signal = !WIFEXITED(ws);
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 }

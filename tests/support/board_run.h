@@ -42,6 +42,11 @@ board_run run_on_board(const std::vector<std::string>& argv, const std::string& 
 pid_t start_program(const std::vector<std::string>& argv, const std::string& env,
                     const std::string& cwd, const std::string& out_path = "");
 
+// Sends `sig` to a program started with start_program and waits for it:
+// its exit status, or 128 + the signal's number when the signal's default
+// action ended it (`by_signal` then set).
+int kill_and_wait(pid_t pid, int sig, bool* by_signal = nullptr);
+
 // Starts a program with `env` (one KEY=VALUE) in `cwd`, waits until its
 // standard output shows `ready`, sends `sig`, and gives the exit status
 // (128 + signal number for a signal) and what it printed.
