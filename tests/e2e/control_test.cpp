@@ -269,6 +269,15 @@ TEST(Control, AFaultAtATimeComesThereAsOneSetAtARunUntilPointThere) {
     std::filesystem::remove_all(none.dir);
 }
 
+TEST(Control, ASignalEndsTheRunAndTakesTheSocketAway) {
+    controlled_run r("paused=1");
+    ASSERT_EQ(ctl(r, "query-status").status, 0);
+    kill(r.pid, SIGTERM);
+    EXPECT_EQ(r.wait(), 128 + SIGTERM);
+    EXPECT_NE(access(r.sock.c_str(), F_OK), 0) << "the socket is left";
+    EXPECT_EQ(r.summary()["end"], "signal");
+}
+
 TEST(Control, APathThatIsNoSocketOrCannotBeMadeIsRefusedBeforeTheStart) {
     const std::string dir = make_temp_dir("control-refused");
     const std::string file = dir + "/plain";
