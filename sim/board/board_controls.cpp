@@ -118,7 +118,11 @@ std::string fault(void* ctx, std::string_view name, bool set) {
             return "";
         }
         const int64_t at = board_seconds(name.substr(at_sign + 1));
-        if (at == 0) return "'" + std::string(name) + "': NAME@SECONDS, above 0";
+        if (at == 0) {
+            std::string why(name);
+            why += ": NAME@SECONDS, above 0";
+            return why;
+        }
         board_clock& c = b.clock;
         std::lock_guard lock(b.until.mu);
         if (b.until.picture.load() != 0 || b.until.time_ns.load() != 0)
