@@ -8,11 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "sim/board/board_parts.h"
 #include "sim/board/bus_blocks.h"
+#include "sim/board/capture_set.h"
 #include "sim/capture/summary.h"
 #include "sim/control/control_socket.h"
 
@@ -21,21 +20,6 @@ namespace sim {
 namespace {
 
 std::atomic<virtual_board*> installed{nullptr};
-
-// The program's name and arguments, as the kernel has them.
-timeline_meta timeline_meta_of(const board_settings& s) {
-    timeline_meta meta;
-    meta.program = program_invocation_short_name;
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(cmdline), {}};
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\0', at), text.size());
-        meta.arguments.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    meta.settings = s.given;
-    return meta;
-}
 
 // A capture that could not be written, as the timeline and the control
 // socket's subscribers hear of it.
@@ -98,10 +82,8 @@ virtual_board* board_create(const board_settings& s, std::string* error,
     if (!summary_reserve(b->summary, summary_path)) return cannot_write(summary_path);
     making(s.timeline);
     making(s.record);
-    if (!s.timeline.empty()) {
-        if (!timeline_open(b->timeline, s.timeline, timeline_meta_of(s), &b->capture_errors))
-            return cannot_write(s.timeline);
-    }
+    std::string path;
+    if (!captures_open(*b, true, &path)) return cannot_write(path);
     b->capture_errors.on_failure = capture_failure_seen;
     b->capture_errors.ctx = b;
     b->face = board_face_of(*b);
@@ -109,18 +91,10 @@ virtual_board* board_create(const board_settings& s, std::string* error,
     if (!b->live) return refuse(*error);
 
     capture_folder_clear(s.out, std::string(SUMMARY_FILE) + PART_SUFFIX);
-    wav_open(b->audio.wav, s.out, &b->capture_errors);
     b->effects = board_effects(*b);
     // Every file that is open from the start is made now: a folder that
     // takes no files is refused before the program starts.
-    if (!events_open(b->events, s.out, &b->capture_errors))
-        return cannot_write(s.out + "/" + EVENTS_FILE);
-    if (s.frames) {
-        if (!frames_open(b->video.frames, s.out + "/" + FRAMES_FILE))
-            return cannot_write(s.out + "/" + FRAMES_FILE);
-    }
-    if (s.trace && !trace_open(b->trace, s.out, &b->capture_errors))
-        return cannot_write(s.out + "/" + TRACE_FILE);
+    if (!captures_open(*b, false, &path)) return cannot_write(path);
     if (!control_start(*b, error)) return refuse(*error);
     // The blocks' models last: how the FIFO hands the DAC's output on depends
     // on who takes it.

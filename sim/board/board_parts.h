@@ -28,6 +28,16 @@ board_face board_face_of(virtual_board& b);
 // window once it has asked for one.
 void keep_shown_frame(video_side& v, const frame_view& scanned);
 
+// A thread at work inside the board for long (a snapshot, a wait for the
+// recorder) is busy, not idle, whatever its touches say.
+struct busy_guard {
+    virtual_board& b;
+    explicit busy_guard(virtual_board& board) : b(board) { b.capturing.fetch_add(1); }
+    ~busy_guard() { b.capturing.fetch_sub(1); }
+    busy_guard(const busy_guard&) = delete;
+    busy_guard& operator=(const busy_guard&) = delete;
+};
+
 // An access that reached no device.
 void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
                const std::string& what);

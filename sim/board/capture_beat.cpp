@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "sim/board/board_parts.h"
+#include "sim/board/capture_set.h"
 #include "sim/board/fast_run_end.h"
 
 namespace sim {
@@ -42,12 +43,9 @@ void board_beat(virtual_board& b) {
     const int64_t latest = clock_latest(b.clock);
     if (latest >= b.flush_next_ns) {
         b.flush_next_ns = latest + kBeatNs;
-        trace_flush(b.trace);
-        std::lock_guard order(b.audio.hand_mu);
-        wav_beat(b.audio.wav);
+        captures_flush(b);
     }
     // Event rows wait until nothing can come before them.
-    std::vector<event_row> rows;
     events_settled settled{INT64_MIN};
     {
         std::lock_guard audio_lock(b.audio_mu);
@@ -57,10 +55,8 @@ void board_beat(virtual_board& b) {
         // Every thread held or gone: nothing more comes.
         b.beat_next_ns =
             settled.before_ns > INT64_MAX - kBeatNs ? INT64_MAX : settled.before_ns + kBeatNs;
-        rows = events_take_before(b.events, settled.before_ns);
     }
-    events_write(b.events, rows, settled.place_ns);
-    if (b.timeline.on) timeline_beat(b.timeline, settled.before_ns, settled.place_ns);
+    captures_beat(b, settled);
 }
 
 }  // namespace sim

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "sim/board/board_parts.h"
+#include "sim/board/capture_set.h"
 #include "sim/capture/snapshot_files.h"
 #include "sim/capture/summary.h"
 
@@ -48,15 +49,6 @@ void finish_dac(virtual_board& b, run_end end, int64_t t_end) {
     fifo_advance(f, t_end, b.effects);
     if (end == run_end::program) fifo_play_out(f, b.effects);
     fifo_send(f, b.effects);  // what the DAC took and has not handed on
-}
-
-void finish_video(virtual_board& b) {
-    video_side& v = b.video;
-    if (!frames_close(v.frames)) capture_failed(b.capture_errors, FRAMES_FILE, errno);
-    snapshot_finish(v.snaps);
-    if (!v.contact.kept.empty() &&
-        !contact_sheet_write(b.settings.out + "/" + CONTACT_FILE, v.contact.kept))
-        capture_failed(b.capture_errors, CONTACT_FILE, errno);
 }
 
 std::string signal_name(int sig) {
@@ -159,12 +151,7 @@ bool board_finish(virtual_board& b, run_end end, int exit_status) {
         const std::lock_guard order(b.video.hand_mu);
         b.video.hand_closed = true;
     }
-    wav_close(b.audio.wav, s.dac_rate);
-    finish_video(b);
-    view_finish(b.live);
-    trace_close(b.trace);
-    events_close(b.events);
-    timeline_close(b.timeline);
+    captures_finish(b, {t_end, s.dac_rate});
     summarise_run(b, s, end, exit_status, t_end);
     if (!summary_write(b.settings.out + "/" + SUMMARY_FILE, s, &b.summary))
         capture_failed(b.capture_errors, SUMMARY_FILE, errno);
