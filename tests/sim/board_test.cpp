@@ -34,6 +34,20 @@ std::string joined(const std::vector<std::string>& fields, size_t from) {
     return out;
 }
 
+// Layer 2 on, a 64x48 frame 0 and the reader going, past the start frame's
+// select: each select of frame 0 from here on shows a picture.
+volatile uint32_t* start_small_frames(const board_rig& rig) {
+    volatile uint32_t* fr = rig.block(VIP_FRAME_READER0_PHYS);
+    volatile uint32_t* mix = rig.block(VIP_MIX_PHYS);
+    reg_write(mix, MIX_LAYER2_ENABLE, 1);
+    reg_write(mix, MIX_CONTROL, MIX_GO);
+    reg_write(fr, FR_FRAME0 + FR_WIDTH, 64);
+    reg_write(fr, FR_FRAME0 + FR_HEIGHT, 48);
+    reg_write(fr, FR_CONTROL, FR_GO);
+    reg_write(fr, FR_ACTIVE_FRAME, 0);  // the start frame
+    return fr;
+}
+
 void start_i2c(volatile uint32_t* i2c) {
     reg_write(i2c, I2C_PRESCALE_LO, 0x16);
     reg_write(i2c, I2C_PRESCALE_HI, 0);
@@ -216,14 +230,7 @@ TEST(Board, FrameSelectRecordsTheCrcOfTheShownBufferAndItsPixels) {
 // spread, and the latest; the sheet and the summary count every one.
 TEST(Board, SnapshotFilesAreThinnedToTheirBound) {
     board_rig rig("snap=1,snap_keep=3");
-    volatile uint32_t* fr = rig.block(VIP_FRAME_READER0_PHYS);
-    volatile uint32_t* mix = rig.block(VIP_MIX_PHYS);
-    reg_write(mix, MIX_LAYER2_ENABLE, 1);
-    reg_write(mix, MIX_CONTROL, MIX_GO);
-    reg_write(fr, FR_FRAME0 + FR_WIDTH, 64);
-    reg_write(fr, FR_FRAME0 + FR_HEIGHT, 48);
-    reg_write(fr, FR_CONTROL, FR_GO);
-    reg_write(fr, FR_ACTIVE_FRAME, 0);  // the start frame
+    volatile uint32_t* fr = start_small_frames(rig);
     for (int k = 0; k < 21; ++k) reg_write(fr, FR_ACTIVE_FRAME, 0);
     rig.finish();
 
@@ -370,41 +377,53 @@ TEST(Board, AnotherThreadTakingTheAudioSideWhileTheFifoIsFed) {
     EXPECT_EQ(summary["overruns"], 0);
 }
 
-// A view that holds the feeding thread inside its access (a recorder
-// waiting for room in fast pace) holds no lock another thread's access
-// needs: another thread reads the FIFO and the I2C master meanwhile, and
-// every pair still reaches the view and the WAV, in order.
+// A view that holds a thread inside its access (a recorder waiting for
+// room in fast pace) holds no lock another thread's access needs: another
+// thread reads every side's registers meanwhile, and what the held thread
+// set off still reaches the view and the captures, in order.
+struct held_view {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool inside = false, go = false;
+    std::vector<int16_t> left;  // the pairs' left samples, as the view heard them
+    uint64_t pictures = 0;
+
+    void hold(std::unique_lock<std::mutex>& lock) {
+        inside = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return go; });
+    }
+    // The other thread's reads, once the held one is inside the view.
+    void read_while_held(const board_rig& rig) {
+        {
+            std::unique_lock lock(mu);
+            cv.wait(lock, [&] { return inside; });
+        }
+        EXPECT_EQ(reg_read(rig.block(AUDIO_FIFO_PHYS), FIFO_DEPTH), 256u);
+        EXPECT_EQ(reg_read(rig.block(VIP_MIX_PHYS), MIX_LAYER2_ENABLE), 1u);
+        {
+            std::lock_guard lock(mu);
+            go = true;
+        }
+        cv.notify_all();
+    }
+};
+
 TEST(Board, AViewThatHoldsTheFeederHoldsUpNoOtherThreadsAccess) {
     board_rig rig;
-    struct held_view {
-        std::mutex mu;
-        std::condition_variable cv;
-        bool inside = false, go = false;
-        std::vector<int16_t> left;
-    } view;
+    held_view view;
     rig.b->view.ctx = &view;
     rig.b->view.dac_play = [](void* ctx, const sim::sample_pair* pairs, size_t n, uint32_t,
                               int64_t) {
         auto& v = *static_cast<held_view*>(ctx);
         std::unique_lock lock(v.mu);
         for (size_t i = 0; i < n; ++i) v.left.push_back(pairs[i][0]);
-        v.inside = true;
-        v.cv.notify_all();
-        v.cv.wait(lock, [&] { return v.go; });
+        if (!v.go) v.hold(lock);
     };
+    reg_write(rig.block(VIP_MIX_PHYS), MIX_LAYER2_ENABLE, 1);
     rig.start_dac();
     std::thread feeder([&] { rig.push(3000); });
-    {
-        std::unique_lock lock(view.mu);
-        view.cv.wait(lock, [&] { return view.inside; });
-    }
-    EXPECT_EQ(reg_read(rig.block(AUDIO_FIFO_PHYS), FIFO_DEPTH), 256u);
-    EXPECT_EQ(reg_read(rig.block(OC_I2C_AUDIO_PHYS), I2C_CONTROL), 0x80u);
-    {
-        std::lock_guard lock(view.mu);
-        view.go = true;
-    }
-    view.cv.notify_all();
+    view.read_while_held(rig);
     feeder.join();
     rig.finish();
 
@@ -416,6 +435,29 @@ TEST(Board, AViewThatHoldsTheFeederHoldsUpNoOtherThreadsAccess) {
         ASSERT_EQ(w.samples[2 * i], int16_t(i + 1)) << i;
         ASSERT_EQ(view.left[i], int16_t(i + 1)) << i;
     }
+}
+
+TEST(Board, AViewThatHoldsTheVideoThreadHoldsUpNoOtherThreadsAccess) {
+    board_rig rig("frames=1");
+    held_view view;
+    rig.b->view.ctx = &view;
+    rig.b->view.picture = [](void* ctx, const sim::mixer&, const sim::frame_view&, int64_t) {
+        auto& v = *static_cast<held_view*>(ctx);
+        std::unique_lock lock(v.mu);
+        v.pictures++;
+        if (!v.go) v.hold(lock);
+    };
+    volatile uint32_t* fr = start_small_frames(rig);
+    std::thread video([&] {
+        for (int k = 0; k < 3; ++k) reg_write(fr, FR_ACTIVE_FRAME, 0);
+    });
+    view.read_while_held(rig);
+    video.join();
+    rig.finish();
+
+    EXPECT_EQ(view.pictures, 3u);
+    EXPECT_EQ(rig.file("shown.bgr0").size(), 3u * 64 * 48 * 4);
+    EXPECT_EQ(read_summary(rig.dir)["pictures_shown"], 3);
 }
 
 TEST(Board, CodecWritesAndClearsAreEvents) {
