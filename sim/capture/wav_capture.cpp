@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "sim/capture/capture_names.h"
 
@@ -78,12 +79,17 @@ void begin_file(wav_capture& w, uint32_t rate) {
     w.rate = rate;
     w.frames = 0;
     w.header_due = rate;
-    errno = 0;
-    w.file.reset(sf_open((w.dir + "/" + name).c_str(), SFM_WRITE, &info));
-    if (!w.file) return fail(w, errno, sf_strerror(nullptr));
     // The library's first header gives a RIFF size that no reader takes
-    // (8): a file killed before its first update would be no WAV at all.
+    // (8): the file is made under a name of its own and takes its real name
+    // once its header is one readers take, so that a run killed at any
+    // moment leaves no WAV that is not one.
+    const std::string path = w.dir + "/" + name;
+    const std::string part = path + PART_SUFFIX;
+    errno = 0;
+    w.file.reset(sf_open(part.c_str(), SFM_WRITE, &info));
+    if (!w.file) return fail(w, errno, sf_strerror(nullptr));
     update_header(w);
+    if (!w.failed && rename(part.c_str(), path.c_str()) != 0) fail(w, errno, "cannot rename");
 }
 
 // A rate change starts a new file, unless nothing was written at the old
