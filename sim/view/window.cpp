@@ -30,7 +30,7 @@ constexpr int64_t kStreamsNs = 1000000000;
 // sound only), so that waiting costs nothing. A key or an expose wakes the
 // window at once either way.
 constexpr int kMovingTickMs = 10;
-constexpr int kStillTickMs = 50;
+constexpr int kStillTickMs = 100;
 constexpr int64_t kStillAfterNs = 500000000;
 
 // Wall time, for the window's own redraws.
