@@ -254,15 +254,22 @@ TEST(LiveWindow, FullScreenFitsWhatTheWindowShowsAndTogglesBack) {
         const std::string& out = folder.dir;
         std::unique_ptr<background> wm;
         if (r.window_manager) {
-            // Xvfb has only its built-in fonts.
-            wm = std::make_unique<background>(
-                std::vector<std::string>{"/usr/bin/evilwm", "-fn", "fixed"},
-                std::vector<std::string>{"DISPLAY=" + x.display}, out, x.logs.dir);
+            // Xvfb has only its built-in fonts. Started again should it end
+            // before it took the screen (a server slow to answer).
             bool up = false;
-            for (int i = 0; i < 100 && !up; ++i, usleep(100000))
+            for (int i = 0; i < 300 && !up; ++i, usleep(100000)) {
+                if (wm && waitpid(wm->pid, nullptr, WNOHANG) == wm->pid) {
+                    wm->pid = -1;
+                    wm.reset();
+                }
+                if (!wm)
+                    wm = std::make_unique<background>(
+                        std::vector<std::string>{"/usr/bin/evilwm", "-fn", "fixed"},
+                        std::vector<std::string>{"DISPLAY=" + x.display}, out, x.logs.dir);
                 up = x_tool(x.display, {"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"})
                          .out.find("window id") != std::string::npos;
-            ASSERT_TRUE(up) << "evilwm did not start";
+            }
+            ASSERT_TRUE(up) << "evilwm did not start: " << read_file(x.logs.dir + "/stderr.txt");
         }
         background run({FLOATSHOW_PATH},
                        {"DISPLAY=" + x.display,
