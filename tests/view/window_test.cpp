@@ -181,7 +181,8 @@ TEST(LiveWindow, AWindowDestroyedFromOutsideEndsTheRunAsItsClose) {
     const std::string err = read_file(run.err_path);
     EXPECT_EQ(status, 0) << err;
     EXPECT_EQ(err.find("X Error of failed request"), std::string::npos) << err;
-    EXPECT_NE(err.find("the live window ends on an X error: BadWindow"), std::string::npos) << err;
+    // BadWindow or BadDrawable, whichever request meets the window first.
+    EXPECT_NE(err.find("the live window ends on an X error: Bad"), std::string::npos) << err;
     const json_object summary = read_summary(out);
     EXPECT_EQ(summary["end"], "window");
     const std::string events = read_file(out + "/events.csv");
