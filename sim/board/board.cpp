@@ -89,13 +89,16 @@ virtual_board* board_create(const board_settings& s, std::string* error,
     b->face = board_face_of(*b);
     b->live = view_open(b->face, b->view, error);
     if (!b->live) return refuse(*error);
+    // The socket last of what can refuse: a bind that fails for all the
+    // checks before (another run that took the path meanwhile) leaves the
+    // earlier run's captures as they were.
+    if (!control_start(*b, error)) return refuse(*error);
 
     capture_folder_clear(s.out, std::string(SUMMARY_FILE) + PART_SUFFIX);
     b->effects = board_effects(*b);
     // Every file that is open from the start is made now: a folder that
     // takes no files is refused before the program starts.
     if (!captures_open(*b, false, &path)) return cannot_write(path);
-    if (!control_start(*b, error)) return refuse(*error);
     // The blocks' models last: how the FIFO hands the DAC's output on depends
     // on who takes it.
     bus_reset(*b);
