@@ -215,17 +215,13 @@ std::string choice(live_choice c, const std::string& on) {
 
 std::string faults_given(const board_faults& f) {
     std::string s;
-    auto add = [&](const std::string& name) { s += (s.empty() ? "" : "+") + name; };
-    if (f.open) add("open");
-    if (f.mmap) add("mmap");
-    if (f.axi_mmap) add("axi-mmap");
-    if (f.munmap) add("munmap");
-    if (f.thread) add("thread");
-    if (f.i2c_nack_from == 1) add("i2c-nack");
-    if (f.i2c_nack_from > 1) add("i2c-nack@" + std::to_string(f.i2c_nack_from));
-    if (f.i2c_nack_once) add("i2c-nack-once@" + std::to_string(f.i2c_nack_once));
-    if (f.i2c_busy) add("i2c-busy");
-    if (f.fifo_full) add("fifo-full");
+    for (const board_fault& row : board_fault_table()) {
+        const uint64_t n = row.given(f);
+        if (n == 0) continue;
+        std::string name(row.help.item);
+        if (name.ends_with("@N")) name.replace(name.size() - 1, 1, std::to_string(n));
+        s += (s.empty() ? "" : "+") + name;
+    }
     return s;
 }
 

@@ -70,6 +70,10 @@ struct board_fault {
     // from 1 in place of the N.
     help_line help;
     void (*take)(board_faults& f, uint64_t n);
+    // Whether `f` holds this fault: 0 when not, else its count (1 for a
+    // fault that takes none), so that the settings in effect can be said
+    // back in the form fault= takes.
+    uint64_t (*given)(const board_faults& f);
 };
 
 std::span<const board_setting> board_setting_table();
