@@ -49,7 +49,8 @@ namespace {
 // The window the calling thread's last access fell in: a thread keeps to
 // one or two blocks, so it is nearly always the one asked for next. Windows
 // are distinct live mappings and never overlap, so any hit is the hit.
-thread_local unsigned last_hit = 0;
+// A pointer, not an index: one instruction less on every access.
+thread_local constinit const window* last_hit = &windows[0];
 
 bool in_window(const window& w, uintptr_t p, uint32_t* phys) {
     const uintptr_t base = w.base.load(std::memory_order_acquire);
@@ -62,10 +63,10 @@ bool in_window(const window& w, uintptr_t p, uint32_t* phys) {
 
 [[gnu::always_inline]] inline bool lookup(const volatile void* where, uint32_t* phys) {
     const auto p = reinterpret_cast<uintptr_t>(where);
-    if (in_window(windows[last_hit], p, phys)) return true;
-    for (unsigned i = 0; i < windows.size(); ++i) {
-        if (in_window(windows[i], p, phys)) {
-            last_hit = i;
+    if (in_window(*last_hit, p, phys)) return true;
+    for (const window& w : windows) {
+        if (in_window(w, p, phys)) {
+            last_hit = &w;
             return true;
         }
     }

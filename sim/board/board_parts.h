@@ -46,10 +46,6 @@ void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
 // that made it is over and holds no side's lock (after_strict_end).
 [[noreturn]] void strict_end(virtual_board& b);
 
-// After the captures are finished nothing more is recorded: a thread still
-// running waits for the process to end.
-void hold_if_finished(virtual_board& b);
-
 // The seam's operations on the board.
 uint32_t op_read(void* ctx, uint32_t phys);
 void op_write(void* ctx, uint32_t phys, uint32_t value);

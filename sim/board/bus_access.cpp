@@ -40,12 +40,6 @@ namespace {
 
 }  // namespace
 
-// After the captures are finished nothing more is recorded: a thread still
-// running waits for the process to end.
-void hold_if_finished(virtual_board& b) {
-    if (b.finished.load(std::memory_order_acquire)) clock_hold_forever();
-}
-
 uint32_t op_read(void* ctx, uint32_t phys) {
     return board_read(*static_cast<virtual_board*>(ctx), phys);
 }
@@ -56,7 +50,7 @@ void op_write(void* ctx, uint32_t phys, uint32_t value) {
 
 void op_stray(void* ctx, const volatile void* where, bool is_write, uint32_t value) {
     auto& b = *static_cast<virtual_board*>(ctx);
-    hold_if_finished(b);
+    clock_hold_if_over(b.clock);
     thread_clock& tc = clock_self(b.clock);
     char what[96];
     snprintf(what, sizeof what, "through %p: outside every mapped window",
@@ -67,7 +61,7 @@ void op_stray(void* ctx, const volatile void* where, bool is_write, uint32_t val
 
 void op_pause(void* ctx, unsigned usec) {
     auto& b = *static_cast<virtual_board*>(ctx);
-    hold_if_finished(b);
+    clock_hold_if_over(b.clock);
     thread_clock& tc = clock_self(b.clock);
     // Only what takes the DAC's output as it comes cares (the live sound, a
     // recording).
@@ -88,7 +82,7 @@ void op_pause(void* ctx, unsigned usec) {
 // The calling thread's board time: what a bounded wait is timed by.
 int64_t op_now(void* ctx) {
     auto& b = *static_cast<virtual_board*>(ctx);
-    hold_if_finished(b);
+    clock_hold_if_over(b.clock);
     return clock_now(b.clock, clock_self(b.clock));
 }
 
@@ -98,7 +92,6 @@ int64_t op_now(void* ctx) {
 // row's functions are called directly and inline, which takes a tenth off
 // a fast-paced MP3 run's instructions; the other rows through the table.
 uint32_t board_read(virtual_board& b, uint32_t phys) {
-    hold_if_finished(b);
     thread_clock& tc = clock_self(b.clock);
     const bus_block* blk = bus_find(phys);
     const int64_t now = clock_access(b.clock, tc, !blk || blk->costs_bus_time);
@@ -136,7 +129,6 @@ uint32_t board_read(virtual_board& b, uint32_t phys) {
 }
 
 void board_write(virtual_board& b, uint32_t phys, uint32_t value) {
-    hold_if_finished(b);
     thread_clock& tc = clock_self(b.clock);
     const bus_block* blk = bus_find(phys);
     int64_t now = clock_access(b.clock, tc, !blk || blk->costs_bus_time);

@@ -156,7 +156,9 @@ bool board_finish(virtual_board& b, run_end end, int exit_status) {
     if (!summary_write(b.settings.out + "/" + SUMMARY_FILE, s, &b.summary))
         capture_failed(b.capture_errors, SUMMARY_FILE, errno);
     b.exit_status = process_status(b, end, exit_status);
-    b.finished.store(true, std::memory_order_release);
+    // Nothing more is recorded: a thread still running waits for the
+    // process to end.
+    clock_hold_all(b.clock);
     print_end_line(b, s, exit_status & 0xFF);
     return true;
 }

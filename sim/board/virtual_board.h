@@ -166,7 +166,6 @@ struct virtual_board {
     int64_t flush_next_ns = 0;  // and of the trace and the WAV header
 
     std::atomic<bool> finishing{false};
-    std::atomic<bool> finished{false};
     std::atomic<int> signal_number{0};       // the SIGINT or SIGTERM that ends the run
     int exit_status = 0;                     // the process's status, once finished
     std::atomic<bool> window_closed{false};  // q, Esc or the window's close button

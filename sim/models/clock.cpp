@@ -97,6 +97,7 @@ void clock_init(board_clock& c, const clock_config& s, sem_t* wake) {
     c.generation = next_generation.fetch_add(1);
     c.wake = wake;
     c.starting.store(0, std::memory_order_relaxed);
+    c.over.store(false, std::memory_order_relaxed);
     {
         std::lock_guard lock(c.mu);
         c.threads.clear();
@@ -148,6 +149,7 @@ int64_t plus(int64_t a, int64_t b) {
 void clock_slow(board_clock& c, thread_clock& t) {
     for (;;) {
         pause_hold(c.pause);
+        clock_hold_if_over(c);
         std::unique_lock lock(c.mu);
         if (t.idle.load(std::memory_order_relaxed)) {
             t.now_ns.store(std::max(t.now_ns.load(std::memory_order_relaxed), c.resume_floor_ns),
@@ -291,6 +293,12 @@ void clock_set_until(board_clock& c, int64_t until_ns) {
 
 void clock_hold_forever() {
     for (;;) pause();
+}
+
+void clock_hold_all(board_clock& c) {
+    c.over.store(true, std::memory_order_release);
+    std::lock_guard lock(c.mu);
+    for (const auto& t : c.threads) t->limit_ns.store(INT64_MIN, std::memory_order_relaxed);
 }
 
 }  // namespace sim

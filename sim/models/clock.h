@@ -113,6 +113,9 @@ struct board_clock {
     // Threads created but not yet registered: a run cannot be over while
     // one of them has still to start.
     std::atomic<int> starting{0};
+    // The run's captures are finished: every thread that touches the board
+    // from now on waits for the process to end (clock_hold_all).
+    std::atomic<bool> over{false};
 
     board_pause pause;
 };
@@ -167,6 +170,13 @@ inline bool clock_paused(const board_clock& c) {
 
 // Never returns: the thread waits for the end of the run.
 [[noreturn]] void clock_hold_forever();
+// From now on every thread that touches the board is held there for good,
+// at its next access, pause, frame select or look at the time.
+void clock_hold_all(board_clock& c);
+inline void clock_hold_if_over(const board_clock& c) {
+    if (c.over.load(std::memory_order_acquire)) [[unlikely]]
+        clock_hold_forever();
+}
 
 // The access path, inline: it runs for every register access.
 
@@ -188,9 +198,12 @@ inline thread_clock& clock_self(board_clock& c) {
     return clock_self_lookup(c);
 }
 
-// Fast pace, a thread at its limit: held for good at the stop time, lifted
-// to the resume floor after idleness, held while it is too far ahead of the
-// slowest running thread; then given its next limit.
+// Fast pace, a thread at its limit: held while board time is paused, held
+// for good once the run is over or at the stop time, lifted to the resume
+// floor after idleness, held while it is too far ahead of the slowest
+// running thread; then given its next limit. A pause and the run's end send
+// every thread here by taking its limit away, so that an access looks at
+// neither itself.
 void clock_slow(board_clock& c, thread_clock& t);
 // Marks the thread as held at the stop time and holds it there.
 [[noreturn]] void clock_hold_at_stop(board_clock& c, thread_clock& t);
@@ -220,8 +233,6 @@ inline int64_t clock_now(const board_clock& c, const thread_clock& t) {
 }
 
 inline int64_t clock_access(board_clock& c, thread_clock& t, bool costs) {
-    if (c.pause.paused.load(std::memory_order_relaxed)) [[unlikely]]
-        pause_hold(c.pause);
     t.touches.store(t.touches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (c.pace == board_pace::fast) {
         int64_t now = t.now_ns.load(std::memory_order_relaxed);
@@ -235,6 +246,9 @@ inline int64_t clock_access(board_clock& c, thread_clock& t, bool costs) {
         }
         return now;
     }
+    if (c.pause.paused.load(std::memory_order_relaxed)) [[unlikely]]
+        pause_hold(c.pause);
+    clock_hold_if_over(c);
     if (costs) {
         const int64_t due = t.due_ns.load(std::memory_order_relaxed) + c.bus_ns;
         t.due_ns.store(due, std::memory_order_relaxed);
