@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "sim/board/capture_set.h"
+
 namespace sim {
 
 namespace {
@@ -39,24 +41,14 @@ bus_answer audio_fifo_read_seen(virtual_board& b, unsigned word, int64_t now) {
     return a;
 }
 
-// A pair lost for want of room is an instant of its own.
+// A pair lost for want of room is an event of the board (the timeline and
+// the control socket's subscribers take it).
 void audio_fifo_write_seen(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
     const uint64_t overruns = b.audio.fifo.overruns;
     audio_fifo_write_plain(b, word, value, now);
-    if (b.audio.fifo.overruns != overruns) timeline_overrun(b.timeline, now);
-    timeline_fill(b, now);
-}
-
-// A pair lost for want of room, as the control socket's subscribers hear
-// of it.
-void audio_fifo_write_told(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
-    const uint64_t overruns = b.audio.fifo.overruns;
-    if (b.timeline.on)
-        audio_fifo_write_seen(b, word, value, now);
-    else
-        audio_fifo_write_plain(b, word, value, now);
     if (b.audio.fifo.overruns != overruns)
-        b.control_ev.tell(b.control_ev.ctx, {.kind = board_event_kind::overrun, .t_ns = now});
+        captures_event(b, {.kind = board_event_kind::overrun, .t_ns = now});
+    if (b.timeline.on) timeline_fill(b, now);
 }
 
 void audio_fifo_pause(virtual_board& b, const thread_clock& t, int64_t until) {

@@ -18,11 +18,11 @@
 namespace sim {
 
 // The rarer ends, out of line (audio_policy.cpp): real time's room, and the
-// same accesses with what the timeline shows of them.
+// same accesses with what the timeline and the control socket's subscribers
+// are told of them.
 int64_t audio_realtime_room_ns(virtual_board& b);
 bus_answer audio_fifo_read_seen(virtual_board& b, unsigned word, int64_t now);
 void audio_fifo_write_seen(virtual_board& b, unsigned word, uint32_t value, int64_t now);
-void audio_fifo_write_told(virtual_board& b, unsigned word, uint32_t value, int64_t now);
 void audio_fifo_reset(virtual_board& b);
 
 // Under the audio side's lock, at board time `now`, without the timeline.
@@ -58,9 +58,7 @@ inline bus_answer audio_fifo_read(virtual_board& b, unsigned word, int64_t now) 
 }
 
 inline void audio_fifo_write(virtual_board& b, unsigned word, uint32_t value, int64_t now) {
-    if (control_wants(b.control_ev, board_event_kind::overrun)) [[unlikely]]
-        return audio_fifo_write_told(b, word, value, now);
-    if (b.timeline.on) [[unlikely]]
+    if (b.timeline.on || control_wants(b.control_ev, board_event_kind::overrun)) [[unlikely]]
         return audio_fifo_write_seen(b, word, value, now);
     audio_fifo_write_plain(b, word, value, now);
 }

@@ -21,17 +21,14 @@ namespace {
 
 std::atomic<virtual_board*> installed{nullptr};
 
-// A capture that could not be written, as the timeline and the control
-// socket's subscribers hear of it.
+// A capture that could not be written, as an event of the board (the
+// timeline and the control socket's subscribers take it).
 void capture_failure_seen(void* ctx, const capture_error& e) {
     auto& b = *static_cast<virtual_board*>(ctx);
-    const int64_t now = clock_latest(b.clock);
-    if (b.timeline.on) timeline_capture_failure(b.timeline, now, e.file, e.reason);
-    if (control_wants(b.control_ev, board_event_kind::capture_failure))
-        control_tell(b, {.kind = board_event_kind::capture_failure,
-                         .t_ns = now,
-                         .detail = e.reason,
-                         .file = e.file});
+    captures_event(b, {.kind = board_event_kind::capture_failure,
+                       .t_ns = clock_latest(b.clock),
+                       .detail = e.reason,
+                       .file = e.file});
 }
 
 }  // namespace

@@ -85,10 +85,6 @@ std::vector<std::string_view> run_time_fault_names();
 void until_picture_shown(virtual_board& b, uint64_t picture, int64_t t_ns);
 bool until_watch(virtual_board& b, bool fast_over);
 int64_t until_held_ns(virtual_board& b);
-// An event for the control socket's subscribers, when one wants it.
-inline void control_tell(virtual_board& b, const board_event& e) {
-    b.control_ev.tell(b.control_ev.ctx, e);
-}
 
 // The capture folder, in the order a start takes it: nothing that can
 // refuse comes after the first file is removed or made.

@@ -9,7 +9,7 @@ namespace sim {
 
 // One file each in captures/.
 extern const capture_unit events_capture, wav_capture_unit, frames_capture, snapshots_capture,
-    view_feed_capture, trace_capture, timeline_capture;
+    view_feed_capture, trace_capture, timeline_capture, control_feed_capture;
 
 namespace {
 
@@ -17,9 +17,9 @@ namespace {
 // the others' failures until it closes; of the files in the folder
 // events.csv is made first, so that a folder that takes no files is
 // refused naming it.
-const std::array<const capture_unit*, 7> kCaptures = {
+const std::array kCaptures = {
     &timeline_capture,  &events_capture,    &wav_capture_unit, &frames_capture,
-    &snapshots_capture, &view_feed_capture, &trace_capture,
+    &snapshots_capture, &view_feed_capture, &trace_capture,    &control_feed_capture,
 };
 
 }  // namespace
@@ -39,6 +39,21 @@ void captures_select(virtual_board& b, const frame_select& s, const frame_view& 
                      uint64_t checksum) {
     for (const capture_unit* c : kCaptures)
         if (c->select) c->select(b, s, frame, checksum);
+}
+
+void captures_event(virtual_board& b, const board_event& e) {
+    for (const capture_unit* c : kCaptures)
+        if (c->event) c->event(b, e);
+}
+
+void captures_thread_begins(virtual_board& b, int64_t start_ns) {
+    for (const capture_unit* c : kCaptures)
+        if (c->thread_begins) c->thread_begins(b, start_ns);
+}
+
+void captures_thread_rests(virtual_board& b) {
+    for (const capture_unit* c : kCaptures)
+        if (c->thread_rests) c->thread_rests(b);
 }
 
 void captures_flush(virtual_board& b) {

@@ -2,20 +2,24 @@
 #pragma once
 // The run's captures, one unit each (events.csv, trace.csv, the timeline,
 // audio.wav, shown.bgr0, the snapshots and their contact sheet, the view's
-// feed), registered in one table that the board walks (capture_set.cpp):
-// what each does at the start, at the effects it takes, at the beat and at
-// the end. A hook left null is not wanted. A new capture is a file in
-// captures/ and a row in the table.
+// feed, the control socket's subscribers), registered in one table that the
+// board walks (capture_set.cpp): what each does at the start, at the effects
+// it takes, at the beat and at the end. A hook left null is not wanted. A
+// new capture is a file in captures/ and a row in the table.
 //
-// The event rows of events.csv and the timeline are added where the models
-// see them (model_effects.cpp); the fill and the waits the timeline shows
-// are added on the access path, which looks at one flag for them.
+// The board's events (board_event, one vocabulary for the files and the
+// control socket) are made once where the board sees them and walked to
+// every unit's `event`. Two effects stay direct calls on the access path,
+// because they come with most accesses and a walk there would cost every
+// run: the per-access trace row (bus_access.cpp) and the timeline's FIFO
+// fill and waits (bus_access.cpp, audio_policy.*), behind one flag each.
 
 #include <string>
 
 #include "sim/board/hand_on.h"
 #include "sim/capture/events.h"
 #include "sim/models/frame_reader.h"
+#include "sim/view/board_controls.h"
 
 namespace sim {
 
@@ -42,6 +46,14 @@ struct capture_unit {
     // lock held): the frame scanned and its checksum.
     void (*select)(virtual_board& b, const frame_select& s, const frame_view& frame,
                    uint64_t checksum) = nullptr;
+    // An event of the board (board_controls.h), made once for every unit
+    // that takes it; maybe with a model's lock held, so that it only adds
+    // rows or queues.
+    void (*event)(virtual_board& b, const board_event& e) = nullptr;
+    // A thread the program made begins at board time `start_ns`; a program
+    // thread waits for another or ends.
+    void (*thread_begins)(virtual_board& b, int64_t start_ns) = nullptr;
+    void (*thread_rests)(virtual_board& b) = nullptr;
     // About once a board second: what stdio holds goes to the file.
     void (*flush)(virtual_board& b) = nullptr;
     // About once a board second: the rows nothing can precede any more.
@@ -57,6 +69,9 @@ bool captures_open(virtual_board& b, bool outside_folder, std::string* path);
 void captures_dac(virtual_board& b, const dac_piece& p, const sample_pair* pairs);
 void captures_select(virtual_board& b, const frame_select& s, const frame_view& frame,
                      uint64_t checksum);
+void captures_event(virtual_board& b, const board_event& e);
+void captures_thread_begins(virtual_board& b, int64_t start_ns);
+void captures_thread_rests(virtual_board& b);
 void captures_flush(virtual_board& b);
 void captures_beat(virtual_board& b, const events_settled& settled);
 void captures_finish(virtual_board& b, const capture_end& end);

@@ -20,15 +20,15 @@ void select_seen(virtual_board& b, const frame_select& s) {
     const std::span<const uint8_t> memory = memdev_axi_memory(b.memdev);
     const frame_view frame = frame_reader_scan(s.fr, memory);
     const uint64_t sum = frame.pixels ? picture_checksum({frame.pixels, frame.bytes()}) : 0;
-    if (control_wants(b.control_ev, board_event_kind::frame_select)) [[unlikely]]
-        control_tell(b, {.kind = board_event_kind::frame_select,
-                         .t_ns = s.t_ns,
-                         .start = s.start_frame,
-                         .picture = s.picture,
-                         .frame = frame_reader_active(s.fr),
-                         .checksum = sum,
-                         .x = mixer_layer_x(s.mix, 2),
-                         .y = mixer_layer_y(s.mix, 2)});
+    // The event first: the timeline's picture ends before a snapshot of it.
+    captures_event(b, {.kind = board_event_kind::frame_select,
+                       .t_ns = s.t_ns,
+                       .start = s.start_frame,
+                       .picture = s.picture,
+                       .frame = frame_reader_active(s.fr),
+                       .checksum = sum,
+                       .x = mixer_layer_x(s.mix, 2),
+                       .y = mixer_layer_y(s.mix, 2)});
     captures_select(b, s, frame, sum);
     // A run-until's picture: the thread that showed it is held at its next
     // access, which comes after this.

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The models' effects, delivered to the captures: DAC output, dry spells,
-// frame selects with their checksum and snapshots, codec writes, memory-device
-// refusals, bus and guest errors.
+// The models' effects, delivered to the captures: DAC output and frame
+// selects kept for the hand-on (hand_on.h), and the board's events, each
+// made once here and walked to every capture that takes it (capture_set.h):
+// dry spells, FIFO clears, codec writes and their warnings, the DAC's rate,
+// I2C nacks, memory-device refusals, bus and guest errors.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "sim/board/board_parts.h"
+#include "sim/board/capture_set.h"
 
 namespace sim {
 
@@ -41,19 +44,10 @@ void dac_play(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate, int6
 void dac_dry_spell(void* ctx, int64_t start_ns, int64_t length_ns, uint64_t silent, uint32_t rate,
                    bool between_passes) {
     auto* b = static_cast<virtual_board*>(ctx);
-    if (between_passes) {
-        event_pass_gap(b->events, start_ns, length_ns);
-        if (b->timeline.on) [[unlikely]]
-            timeline_pass_gap(b->timeline, start_ns, length_ns);
-    } else {
-        event_underrun(b->events, start_ns, length_ns);
-        if (b->timeline.on) [[unlikely]]
-            timeline_underrun(b->timeline, start_ns, length_ns);
-    }
-    const board_event_kind kind =
-        between_passes ? board_event_kind::pass_gap : board_event_kind::underrun;
-    if (control_wants(b->control_ev, kind)) [[unlikely]]
-        control_tell(*b, {.kind = kind, .t_ns = start_ns, .length_ns = length_ns});
+    captures_event(
+        *b, {.kind = between_passes ? board_event_kind::pass_gap : board_event_kind::underrun,
+             .t_ns = start_ns,
+             .length_ns = length_ns});
     // The listener hears the gap: the WAV keeps it as silence.
     b->audio.played.pieces.push_back({dac_piece::kind::silence, rate, start_ns, silent});
     after_access |= after_dac;
@@ -66,12 +60,8 @@ bool feeder_paused_since(void* ctx, int64_t since_ns) {
 }
 
 void fifo_cleared(void* ctx, int64_t now) {
-    auto& b = *static_cast<virtual_board*>(ctx);
-    event_fifo_clear(b.events, now);
-    if (b.timeline.on) [[unlikely]]
-        timeline_fifo_clear(b.timeline, now);
-    if (control_wants(b.control_ev, board_event_kind::fifo_clear)) [[unlikely]]
-        control_tell(b, {.kind = board_event_kind::fifo_clear, .t_ns = now});
+    captures_event(*static_cast<virtual_board*>(ctx),
+                   {.kind = board_event_kind::fifo_clear, .t_ns = now});
 }
 
 std::string hex(unsigned v, int digits) {
@@ -98,15 +88,11 @@ void guest_error_made(void* ctx, const guest_error& e) {
     const std::string reg = codec ? std::to_string(e.offset) : hex(e.offset, 2);
     const std::string value = !e.is_write ? "" : codec ? hex(e.value, 3) : hex32(e.value);
     const int64_t now = clock_now(b.clock, clock_self(b.clock));
-    event_guest_error(b.events, now, reg, value, what);
-    if (b.timeline.on) [[unlikely]]
-        timeline_guest_error(b.timeline, now, what, reg, value);
-    if (control_wants(b.control_ev, board_event_kind::guest_error)) [[unlikely]]
-        control_tell(b, {.kind = board_event_kind::guest_error,
-                         .t_ns = now,
-                         .reg = reg,
-                         .value = value,
-                         .detail = what});
+    captures_event(b, {.kind = board_event_kind::guest_error,
+                       .t_ns = now,
+                       .reg = reg,
+                       .value = value,
+                       .detail = what});
     strict_stop(b, "virtual board: guest error: " + what +
                        (e.is_write ? " (value " + value + ")" : "") + "; strict=1 ends the run");
 }
@@ -136,38 +122,44 @@ void update_dac(virtual_board& b, int64_t now) {
         a.played.pieces.push_back({dac_piece::kind::start, rate, now, 0});
         after_access |= after_dac;
     }
-    if (b.timeline.on) [[unlikely]]
-        timeline_dac_rate(b.timeline, now, active ? rate : 0);
+    captures_event(b, {.kind = board_event_kind::dac_rate, .t_ns = now, .hz = active ? rate : 0});
 }
 
 // A codec register written over I2C: logged, and the DAC follows it.
 void codec_written(void* ctx, const codec_write& w, int64_t now) {
     auto& b = *static_cast<virtual_board*>(ctx);
-    event_codec_write(b.events, now, w.reg, w.value);
-    if (b.timeline.on) [[unlikely]]
-        timeline_codec_write(b.timeline, now, w.reg, w.value);
-    if (control_wants(b.control_ev, board_event_kind::codec_write)) [[unlikely]] {
-        const std::string reg = std::to_string(w.reg), value = hex(w.value, 3);
-        control_tell(
-            b, {.kind = board_event_kind::codec_write, .t_ns = now, .reg = reg, .value = value});
-    }
+    const std::string reg = std::to_string(w.reg), value = hex(w.value, 3);
+    captures_event(b, {.kind = board_event_kind::codec_write,
+                       .t_ns = now,
+                       .reg = reg,
+                       .value = value,
+                       .codec_reg = w.reg,
+                       .codec_value = w.value});
     if (w.reg == CODEC_SAMPLING && !codec_dac_rate(w.value).known)
-        event_codec_warning(
-            b.events, now, w.reg, w.value,
-            "sampling control value not in the rate table; the DAC plays at 48000 Hz");
+        captures_event(b, {.kind = board_event_kind::codec_warning,
+                           .t_ns = now,
+                           .reg = reg,
+                           .value = value,
+                           .detail = "sampling control value not in the rate table; the DAC "
+                                     "plays at 48000 Hz"});
     update_dac(b, now);
 }
 
 void i2c_nacked(void* ctx, uint64_t byte, bool address, int64_t now) {
-    auto& b = *static_cast<virtual_board*>(ctx);
-    event_codec_nack(b.events, now, byte, address);
-    if (b.timeline.on) [[unlikely]]
-        timeline_codec_nack(b.timeline, now, byte, address);
+    const std::string what = "byte " + std::to_string(byte) + (address ? " (the address)" : "") +
+                             " on the bus not acknowledged";
+    captures_event(*static_cast<virtual_board*>(ctx), {.kind = board_event_kind::codec_nack,
+                                                       .t_ns = now,
+                                                       .detail = what,
+                                                       .byte = byte,
+                                                       .address = address});
 }
 
 void memdev_refused(void* ctx, const char* why) {
     auto& b = *static_cast<virtual_board*>(ctx);
-    event_memdev_refusal(b.events, clock_now(b.clock, clock_self(b.clock)), why);
+    captures_event(b, {.kind = board_event_kind::memdev_refusal,
+                       .t_ns = clock_now(b.clock, clock_self(b.clock)),
+                       .detail = why});
 }
 
 }  // namespace
@@ -191,16 +183,11 @@ void bus_error(virtual_board& b, int64_t now, bool is_write, uint32_t value,
                const std::string& what) {
     b.bus_errors.fetch_add(1, std::memory_order_relaxed);
     const std::string text = std::string(is_write ? "write" : "read") + " " + what;
-    event_bus_error(b.events, now, value, text);
-    if (b.timeline.on) [[unlikely]]
-        timeline_bus_error(b.timeline, now, text, value);
-    if (control_wants(b.control_ev, board_event_kind::bus_error)) [[unlikely]] {
-        const std::string v = hex32(value);
-        control_tell(
-            b, {.kind = board_event_kind::bus_error, .t_ns = now, .value = v, .detail = text});
-    }
-    strict_stop(b, "virtual board: bus error: " + text + " (value " + hex32(value) +
-                       "); strict=1 ends the run");
+    const std::string v = hex32(value);
+    captures_event(b,
+                   {.kind = board_event_kind::bus_error, .t_ns = now, .value = v, .detail = text});
+    strict_stop(b,
+                "virtual board: bus error: " + text + " (value " + v + "); strict=1 ends the run");
 }
 
 // exit() finishes the captures (the program's exit hook) with status 1.

@@ -12,6 +12,7 @@
 
 #include "hw/thread.h"
 #include "sim/board/board_parts.h"
+#include "sim/board/capture_set.h"
 
 namespace sim {
 
@@ -31,13 +32,12 @@ void* begin_thread(void* p) {
     delete static_cast<thread_start*>(p);
     clock_inherit(s.start_ns);
     if (board_current() == s.board) {
-        if (s.board->timeline.on) timeline_thread_begins(s.board->timeline, s.start_ns);
+        captures_thread_begins(*s.board, s.start_ns);
         clock_self(s.board->clock);
         s.board->clock.starting.fetch_sub(1, std::memory_order_release);
     }
     void* result = s.start(s.arg);
-    if (board_current() == s.board && s.board->timeline.on)
-        timeline_thread_rests(s.board->timeline);
+    if (board_current() == s.board) captures_thread_rests(*s.board);
     return result;
 }
 
@@ -59,7 +59,7 @@ int board_thread_create(void*, pthread_t* thread, const pthread_attr_t* attr, vo
 int board_thread_join(void*, pthread_t thread, void** result) {
     virtual_board* b = board_current();
     if (!b) return hw_real_pthread_join(thread, result);
-    if (b->timeline.on) timeline_thread_rests(b->timeline);
+    captures_thread_rests(*b);
     clock_set_joining(b->clock, true);
     const int rc = hw_real_pthread_join(thread, result);
     clock_set_joining(b->clock, false);

@@ -37,25 +37,17 @@ struct event_log {
     capture_error_log* errors = nullptr;
 };
 
-void event_frame(event_log& log, int64_t t_ns, bool start_frame, int frame, uint64_t checksum,
-                 int x, int y);
-void event_codec_write(event_log& log, int64_t t_ns, unsigned reg, unsigned value);
-void event_codec_warning(event_log& log, int64_t t_ns, unsigned reg, unsigned value,
-                         const std::string& why);
-// The `byte`th byte on the codec's I2C bus was not acknowledged (`address`:
-// the one that names the device).
-void event_codec_nack(event_log& log, int64_t t_ns, uint64_t byte, bool address);
-void event_fifo_clear(event_log& log, int64_t t_ns);
-// A dry spell of the DAC while a stream plays, and the pause between two
-// passes of a player (the FIFO ran dry while its feeder paused).
-void event_underrun(event_log& log, int64_t start_ns, int64_t length_ns);
-void event_pass_gap(event_log& log, int64_t start_ns, int64_t length_ns);
-void event_bus_error(event_log& log, int64_t t_ns, uint32_t value, const std::string& what);
-// A guest driver's wrong access: `reg` names the offset, `value` what was
-// written (empty for a read), `what` the block, access and fault.
-void event_guest_error(event_log& log, int64_t t_ns, const std::string& reg,
-                       const std::string& value, const std::string& what);
-void event_memdev_refusal(event_log& log, int64_t t_ns, const std::string& what);
+// A row's fields after t_us, one for each column, as a reader is to read
+// them (event_add quotes them where they must be); those not given are
+// empty.
+struct event_fields {
+    std::string_view event{}, frame{}, checksum{}, x{}, y{}, reg{}, value{}, length_us{}, detail{};
+};
+static_assert(sizeof(event_fields) == (EVENTS_COLUMNS.size() - 1) * sizeof(std::string_view),
+              "a field for every column after t_us");
+
+// A row at board time `t_ns`; `side` orders rows of the same time.
+void event_add(event_log& log, int64_t t_ns, event_side side, const event_fields& f);
 
 // Makes `dir`/events.csv with its header line; false, with errno set, when
 // it cannot be made.

@@ -394,7 +394,7 @@ void timeline_frame(timeline_log& tl, int64_t t_ns, bool start_frame, uint64_t p
     }
 }
 
-void timeline_snapshot(timeline_log& tl, int64_t t_ns, uint64_t picture, const std::string& file) {
+void timeline_snapshot(timeline_log& tl, int64_t t_ns, uint64_t picture, std::string_view file) {
     add_instant(tl, "snapshot", t_ns, {{"picture", picture}, {"file", file}});
 }
 
@@ -463,17 +463,18 @@ void timeline_overrun(timeline_log& tl, int64_t t_ns) {
     add_repeated(tl, repeated::overrun, t_ns);
 }
 
-void timeline_guest_error(timeline_log& tl, int64_t t_ns, const std::string& what,
-                          const std::string& reg, const std::string& value) {
+void timeline_guest_error(timeline_log& tl, int64_t t_ns, std::string_view what,
+                          std::string_view reg, std::string_view value) {
     add_repeated(tl, repeated::guest_error, t_ns, {{"what", what}, {"reg", reg}, {"value", value}});
 }
 
-void timeline_bus_error(timeline_log& tl, int64_t t_ns, const std::string& what, uint32_t value) {
-    add_repeated(tl, repeated::bus_error, t_ns, {{"what", what}, {"value", hex(value, 8)}});
+void timeline_bus_error(timeline_log& tl, int64_t t_ns, std::string_view what,
+                        std::string_view value) {
+    add_repeated(tl, repeated::bus_error, t_ns, {{"what", what}, {"value", value}});
 }
 
-void timeline_capture_failure(timeline_log& tl, int64_t t_ns, const std::string& file,
-                              const std::string& reason) {
+void timeline_capture_failure(timeline_log& tl, int64_t t_ns, std::string_view file,
+                              std::string_view reason) {
     add_instant(tl, "capture failure", t_ns, {{"file", file}, {"reason", reason}});
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -152,7 +153,7 @@ void timeline_thread_rests(timeline_log& tl);
 // number of pictures shown so far.
 void timeline_frame(timeline_log& tl, int64_t t_ns, bool start_frame, uint64_t picture, int frame,
                     uint64_t checksum, int x, int y);
-void timeline_snapshot(timeline_log& tl, int64_t t_ns, uint64_t picture, const std::string& file);
+void timeline_snapshot(timeline_log& tl, int64_t t_ns, uint64_t picture, std::string_view file);
 void timeline_codec_write(timeline_log& tl, int64_t t_ns, unsigned reg, unsigned value);
 // The DAC plays at `hz` from `t_ns` (0: it stopped).
 void timeline_dac_rate(timeline_log& tl, int64_t t_ns, uint32_t hz);
@@ -176,11 +177,12 @@ void timeline_codec_nack(timeline_log& tl, int64_t t_ns, uint64_t byte, bool add
 void timeline_underrun(timeline_log& tl, int64_t start_ns, int64_t length_ns);
 void timeline_pass_gap(timeline_log& tl, int64_t start_ns, int64_t length_ns);
 void timeline_overrun(timeline_log& tl, int64_t t_ns);
-void timeline_guest_error(timeline_log& tl, int64_t t_ns, const std::string& what,
-                          const std::string& reg, const std::string& value);
-void timeline_bus_error(timeline_log& tl, int64_t t_ns, const std::string& what, uint32_t value);
-void timeline_capture_failure(timeline_log& tl, int64_t t_ns, const std::string& file,
-                              const std::string& reason);
+void timeline_guest_error(timeline_log& tl, int64_t t_ns, std::string_view what,
+                          std::string_view reg, std::string_view value);
+void timeline_bus_error(timeline_log& tl, int64_t t_ns, std::string_view what,
+                        std::string_view value);
+void timeline_capture_failure(timeline_log& tl, int64_t t_ns, std::string_view file,
+                              std::string_view reason);
 
 // Writes the rows that nothing can precede any more: those before
 // `settled_ns`, the board time every thread has reached (INT64_MIN: none),

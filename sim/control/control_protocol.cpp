@@ -168,6 +168,11 @@ std::string control_event(const board_event& e, uint64_t dropped) {
         case board_event_kind::snapshot:
             data = {{"picture", e.picture}, {"file", e.file}};
             break;
+        case board_event_kind::codec_warning:
+        case board_event_kind::codec_nack:
+        case board_event_kind::dac_rate:
+        case board_event_kind::memdev_refusal:
+            break;  // the captures' only: no client subscribes to them
     }
     json j{
         {"event", control_event_of(e.kind).name}, {"time_ns", e.t_ns}, {"data", std::move(data)}};

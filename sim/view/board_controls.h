@@ -13,8 +13,12 @@
 
 namespace sim {
 
-// The board's events a client may subscribe to, one bit each. The control
-// socket's table (sim/control/control_table.cpp) names each once.
+// The board's events: what events.csv, the timeline and the control
+// socket's subscribers take, each event made once where the board sees it
+// and handed to all of them (sim/board/capture_set.h). A client may
+// subscribe to the first BOARD_EVENT_KINDS, one bit each, which the control
+// socket's table (sim/control/control_table.cpp) names once; the others
+// only the captures take.
 enum class board_event_kind : unsigned {
     frame_select,
     underrun,
@@ -26,10 +30,15 @@ enum class board_event_kind : unsigned {
     bus_error,
     capture_failure,
     snapshot,
+    codec_warning,
+    codec_nack,
+    dac_rate,
+    memdev_refusal,
 };
 inline constexpr unsigned BOARD_EVENT_KINDS = 10;
 
-// One event; the fields its kind does not use stay as they are.
+// One event; the fields its kind does not use stay as they are. The text
+// fields are as events.csv writes them.
 struct board_event {
     board_event_kind kind{};
     int64_t t_ns = 0;
@@ -39,9 +48,15 @@ struct board_event {
     uint64_t checksum = 0;            // frame-select: of the shown buffer, as events.csv
     int x = 0, y = 0;                 // frame-select: layer 2's place
     int64_t length_ns = 0;            // underrun, pass-gap
-    std::string_view reg{}, value{};  // codec-write, guest-error, bus-error (as events.csv)
-    std::string_view detail{};        // guest-error, bus-error; capture-failure: the reason
+    std::string_view reg{}, value{};  // codec-write, codec-warning, guest-error, bus-error
+    std::string_view detail{};        // guest-error, bus-error, codec-warning, codec-nack,
+                                      // memdev-refusal; capture-failure: the reason
     std::string_view file{};          // capture-failure, snapshot
+    unsigned codec_reg = 0;           // codec-write: the register and its value as
+    unsigned codec_value = 0;         // numbers
+    uint64_t byte = 0;                // codec-nack: the byte's number on the bus,
+    bool address = false;             // and whether it was the one that names the device
+    uint32_t hz = 0;                  // dac-rate: the DAC's rate, 0 when it stopped
 };
 
 // Where the board tells its events: the server fills in `tell`; `wanted`

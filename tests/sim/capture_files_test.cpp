@@ -19,6 +19,7 @@
 #include "hw/mixer_regs.h"
 #include "hw/pause.h"
 #include "sim/board/board_parts.h"
+#include "sim/board/capture_set.h"
 #include "sim/capture/csv.h"
 #include "sim/capture/summary.h"
 #include "sim/capture/wav_capture.h"
@@ -68,7 +69,9 @@ TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
 
 TEST(Csv, AnEventDetailWithACommaAndQuotesStaysOneField) {
     board_rig rig;
-    sim::event_memdev_refusal(rig.b->events, 5000, "open: \"a,b\"");
+    sim::captures_event(
+        *rig.b,
+        {.kind = sim::board_event_kind::memdev_refusal, .t_ns = 5000, .detail = "open: \"a,b\""});
     rig.finish();
     const std::string events = rig.file("events.csv");
     EXPECT_EQ(events, sim::csv_header(sim::EVENTS_COLUMNS) +

@@ -102,18 +102,21 @@ TEST(EventRows, ARowThatComesLateGoesToThePlaceKeptForIt) {
     sim::event_log log;
     ASSERT_TRUE(sim::events_open(log, dir, nullptr));
     constexpr int64_t s = 1000000000;
-    sim::event_frame(log, 1 * s, false, 0, 1, 0, 0);
-    sim::event_frame(log, 2 * s, false, 0, 2, 0, 0);
-    sim::event_bus_error(log, 2 * s, 0, "board at 2 s");
-    sim::event_frame(log, 3 * s, false, 0, 3, 0, 0);
+    auto add = [&](int64_t t_ns, sim::event_side side, const char* event) {
+        sim::event_add(log, t_ns, side, {.event = event});
+    };
+    add(1 * s, sim::event_side::video, "frame");
+    add(2 * s, sim::event_side::video, "frame");
+    add(2 * s, sim::event_side::board, "bus-error");
+    add(3 * s, sim::event_side::video, "frame");
     std::vector<sim::event_row> rows;
     {
         std::lock_guard lock(log.mu);
         rows = sim::events_take_before(log, 4 * s);
     }
     sim::events_write(log, rows, 2 * s);
-    sim::event_underrun(log, 2 * s, 500000000);  // the late row
-    sim::event_frame(log, 4 * s, false, 0, 4, 0, 0);
+    add(2 * s, sim::event_side::audio, "underrun");  // the late row
+    add(4 * s, sim::event_side::video, "frame");
     sim::events_close(log);
     const csv_table t = read_events(dir);
     std::vector<std::string> kinds;

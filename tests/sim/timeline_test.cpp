@@ -199,9 +199,9 @@ TEST(Timeline, RepeatedInstantsOfAKindAreOneCountedSliceASecondOnTheKindsTrack) 
     // Ten seconds of an overrun every 20 us, and two bus errors far apart.
     timeline_rig rig;
     timeline_log& tl = rig.tl;
-    sim::timeline_bus_error(tl, 0, "first", 1);
+    sim::timeline_bus_error(tl, 0, "first", "0x00000001");
     for (int64_t t = kMs; t < 10000 * kMs; t += 20000) sim::timeline_overrun(tl, t);
-    sim::timeline_bus_error(tl, 10000 * kMs, "last", 2);
+    sim::timeline_bus_error(tl, 10000 * kMs, "last", "0x00000002");
     sim::timeline_close(tl);
     const timeline_data t = rig.read();
     const auto runs = t.named("overrun", "X");

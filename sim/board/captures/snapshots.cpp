@@ -38,16 +38,11 @@ void select(virtual_board& b, const frame_select& s, const frame_view& frame, ui
     job.width = frame.pixels ? frame.width : 0;
     job.height = frame.pixels ? frame.height : 0;
     job.pixels.assign(frame.pixels, frame.pixels + (frame.pixels ? frame.bytes() : 0));
+    const std::string name = job.name;
     snapshot_push(q, v.contact, std::move(job));
-    if (b.timeline.on) [[unlikely]]
-        timeline_snapshot(b.timeline, s.t_ns, s.picture, snapshot_name(s.picture));
-    if (control_wants(b.control_ev, board_event_kind::snapshot)) [[unlikely]] {
-        const std::string name = snapshot_name(s.picture);
-        control_tell(b, {.kind = board_event_kind::snapshot,
-                         .t_ns = s.t_ns,
-                         .picture = s.picture,
-                         .file = name});
-    }
+    captures_event(
+        b,
+        {.kind = board_event_kind::snapshot, .t_ns = s.t_ns, .picture = s.picture, .file = name});
 }
 
 void finish(virtual_board& b, const capture_end&) {
