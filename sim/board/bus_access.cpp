@@ -15,9 +15,11 @@ namespace sim {
 
 namespace {
 
-// The rare ends of an access, kept out of its path.
+// The rare ends of an access, kept out of its path. An access that finds
+// no device costs bus time all the same.
 [[gnu::noinline, gnu::cold]] void no_device(virtual_board& b, thread_clock& tc, uint32_t phys,
                                             bool is_write, uint32_t value) {
+    clock_access(b.clock, tc, true);
     bus_error(b, clock_now(b.clock, tc), is_write, value,
               hex32(phys) + ((phys & 3) ? ": not 4-byte aligned" : ": no device"));
     if (after_access) hand_on(b);
@@ -89,21 +91,28 @@ int64_t op_now(void* ctx) {
 // An access reaches its block's model under its side's lock; what the
 // thread then waits for, and what the access set off (hand_on.h), without
 // it. The FIFO, first in the table, takes four accesses a sample pair: its
-// row's functions are called directly and inline, which takes a tenth off
-// a fast-paced MP3 run's instructions; the other rows through the table.
+// row's functions are called directly and inline, with its lock and its
+// cost known (bus_blocks.cpp asserts the row says the same), which takes a
+// sixth off a fast-paced MP3 run's instructions; the other rows through
+// the table.
 uint32_t board_read(virtual_board& b, uint32_t phys) {
     thread_clock& tc = clock_self(b.clock);
     const bus_block* blk = bus_find(phys);
-    const int64_t now = clock_access(b.clock, tc, !blk || blk->costs_bus_time);
     if (!blk) [[unlikely]] {
         no_device(b, tc, phys, false, 0);
         return 0;
     }
     const unsigned word = (phys - blk->base) / 4;
+    int64_t now;
     bus_answer a;
-    {
+    if (blk == &bus_table[0]) {
+        now = clock_access(b.clock, tc, true);
+        const std::lock_guard lock(b.audio_mu);
+        a = audio_fifo_read(b, word, now);
+    } else {
+        now = clock_access(b.clock, tc, blk->costs_bus_time);
         const std::lock_guard lock(b.*blk->lock);
-        a = blk == &bus_table[0] ? audio_fifo_read(b, word, now) : blk->read(b, word, now);
+        a = blk->read(b, word, now);
     }
     // What the access set off goes on before the thread waits; a strict
     // run ends once the access is traced.
@@ -131,21 +140,24 @@ uint32_t board_read(virtual_board& b, uint32_t phys) {
 void board_write(virtual_board& b, uint32_t phys, uint32_t value) {
     thread_clock& tc = clock_self(b.clock);
     const bus_block* blk = bus_find(phys);
-    int64_t now = clock_access(b.clock, tc, !blk || blk->costs_bus_time);
     if (!blk) [[unlikely]] {
         no_device(b, tc, phys, true, value);
         return;
     }
-    if (b.settings.trace) [[unlikely]]
-        trace(b, tc, true, phys, value, *blk);
     const unsigned word = (phys - blk->base) / 4;
-    if (blk->write_time) now = blk->write_time(b.clock, tc, word);
-    {
+    if (blk == &bus_table[0]) {
+        const int64_t now = clock_access(b.clock, tc, true);
+        if (b.settings.trace) [[unlikely]]
+            trace(b, tc, true, phys, value, *blk);
+        const std::lock_guard lock(b.audio_mu);
+        audio_fifo_write(b, word, value, now);
+    } else {
+        int64_t now = clock_access(b.clock, tc, blk->costs_bus_time);
+        if (b.settings.trace) [[unlikely]]
+            trace(b, tc, true, phys, value, *blk);
+        if (blk->write_time) now = blk->write_time(b.clock, tc, word);
         const std::lock_guard lock(b.*blk->lock);
-        if (blk == &bus_table[0])
-            audio_fifo_write(b, word, value, now);
-        else
-            blk->write(b, word, value, now);
+        blk->write(b, word, value, now);
     }
     if (after_access) [[unlikely]]
         hand_on(b);

@@ -88,8 +88,11 @@ constexpr std::array<bus_block, BUS_BLOCKS> kBlocks = {{
 
 }  // namespace
 
-// The access path calls the FIFO's functions directly (bus_access.cpp).
-static_assert(kBlocks[0].read == audio_fifo_read && kBlocks[0].write == audio_fifo_write);
+// The access path calls the FIFO's functions directly, under the audio
+// side's lock, at the bus's cost (bus_access.cpp).
+static_assert(kBlocks[0].read == audio_fifo_read && kBlocks[0].write == audio_fifo_write &&
+              kBlocks[0].lock == &virtual_board::audio_mu && kBlocks[0].costs_bus_time &&
+              !kBlocks[0].write_time);
 
 const std::array<bus_block, BUS_BLOCKS> bus_table = kBlocks;
 
