@@ -132,12 +132,14 @@ else()
   endif()
 endif()
 
-# The board package's binaries: the board, and the live module where it is
-# built.
+# The board package's binaries: the board, and the live modules where they
+# are built.
 set(FLOAT_BOARD_PACKAGE_FILES "$<TARGET_FILE:virtual_board>")
-if(TARGET virtual_board_live)
-  string(APPEND FLOAT_BOARD_PACKAGE_FILES "\" \"$<TARGET_FILE:virtual_board_live>")
-endif()
+foreach(module virtual_board_live virtual_board_record)
+  if(TARGET ${module})
+    string(APPEND FLOAT_BOARD_PACKAGE_FILES "\" \"$<TARGET_FILE:${module}>")
+  endif()
+endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/deps.cmake.in
                ${CMAKE_BINARY_DIR}/package-deps.cmake.in @ONLY)
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/package-deps.cmake

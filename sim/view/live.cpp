@@ -3,7 +3,8 @@
 // window when a display is there and the sound when a sound device is, so
 // that a plain run is seen and heard; in pace=fast neither unless asked, so
 // that tests and scripted runs stay quiet. The status line is the board's
-// own; the window, the sound and the recording are the live module's.
+// own; the window and the sound are the live module's, the recording the
+// recording module's.
 
 #include <sys/stat.h>
 
@@ -21,9 +22,10 @@ namespace sim {
 struct live_view {
     const board_face* face = nullptr;
     status_line status;
-    const live_module_ops* ops = nullptr;  // once a part of the module runs
+    const live_module_ops* ops = nullptr;  // once the window or the sound runs
     live_sdl* sdl = nullptr;
     bool sound = false;
+    const record_module_ops* rec_ops = nullptr;  // once a recording runs
     recorder* record = nullptr;
 };
 
@@ -64,28 +66,28 @@ std::string why_no_sound_device() {
 // The board's events, for the recording and the sound device.
 void on_dac_play(void* ctx, const sample_pair* pairs, size_t n, uint32_t rate, int64_t first_ns) {
     auto& v = *static_cast<live_view*>(ctx);
-    if (v.record) v.ops->rec_sound(*v.record, pairs, n, rate, first_ns);
+    if (v.record) v.rec_ops->rec_sound(*v.record, pairs, n, rate, first_ns);
     if (v.sound) v.ops->sdl_sound(v.sdl, pairs, n, rate);
 }
 
 void on_dac_silence(void* ctx, uint64_t n, uint32_t rate, int64_t first_ns) {
     auto& v = *static_cast<live_view*>(ctx);
-    if (v.record) v.ops->rec_silence(*v.record, n, rate, first_ns);
+    if (v.record) v.rec_ops->rec_silence(*v.record, n, rate, first_ns);
 }
 
 void on_picture(void* ctx, const mixer& m, const frame_view& layer2, int64_t t_ns) {
     auto& v = *static_cast<live_view*>(ctx);
-    if (v.record) v.ops->rec_picture(*v.record, m, layer2, t_ns);
+    if (v.record) v.rec_ops->rec_picture(*v.record, m, layer2, t_ns);
 }
 
 bool open_recording(live_view& v, std::string* error) {
     std::string why;
-    v.ops = live_module_load(&why);
-    if (!v.ops) {
+    v.rec_ops = record_module_load(&why);
+    if (!v.rec_ops) {
         *error = "record=: " + why;
         return false;
     }
-    v.record = v.ops->rec_open(*v.face, error);
+    v.record = v.rec_ops->rec_open(*v.face, error);
     return v.record != nullptr;
 }
 
@@ -180,7 +182,7 @@ void view_finish(live_view* v) {
     // A recording that could not be written has said so already, through
     // the face.
     std::string ignored;
-    v->ops->rec_close(v->record, &ignored);
+    v->rec_ops->rec_close(v->record, &ignored);
     v->record = nullptr;
 }
 

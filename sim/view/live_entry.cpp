@@ -6,9 +6,7 @@
 
 extern "C" __attribute__((visibility("default"))) const sim::live_module_ops* float_live_module() {
     using namespace sim;
-    static const live_module_ops ops{LIVE_MODULE_ABI, sizeof(board_face), sizeof(board_picture),
-                                     live_sdl_open,   live_sdl_stop,      live_sdl_free,
-                                     live_sdl_sound,  record_open,        record_picture,
-                                     record_sound,    record_silence,     record_close};
+    static const live_module_ops ops{module_stamp{}, live_sdl_open, live_sdl_stop, live_sdl_free,
+                                     live_sdl_sound};
     return &ops;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The board's side of the live module: virtual-board-live.so, loaded beside
-// the virtual board the first time a run asks for a window, sound or a
-// recording. Without the module those are refused with the reason.
+// The board's side of the live modules: virtual-board-live.so (window and
+// sound) and virtual-board-record.so (recordings), each loaded beside the
+// virtual board the first time a run asks for one of its parts. Without a
+// module its parts are refused with the reason.
 
 #include <dlfcn.h>
 
@@ -14,64 +15,80 @@ namespace sim {
 
 namespace {
 
-struct live_module {
+struct module_kind {
+    const char* file;   // beside the virtual board
+    const char* entry;  // the symbol that hands out its table
+    const char* name;   // in what the user is told
+};
+
+constexpr module_kind kLive{"virtual-board-live.so", "float_live_module", "live module"};
+constexpr module_kind kRecord{"virtual-board-record.so", "float_record_module", "recording module"};
+
+struct loaded_module {
     std::once_flag once;
-    const live_module_ops* ops = nullptr;
+    const module_stamp* ops = nullptr;
     std::string why;  // why it could not be loaded
 };
 
-live_module& module() {
-    static live_module m;
-    return m;
-}
-
 // Beside the object this code is in: the virtual board module, or a test
 // program that links the board itself.
-std::string module_path() {
+std::string module_path(const module_kind& kind) {
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&module_path), &info) || !info.dli_fname) return "";
     const std::string self = info.dli_fname;
     const size_t slash = self.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) +
-           "/virtual-board-live.so";
+    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" +
+           kind.file;
 }
 
-void load(live_module& m) {
+void load(const module_kind& kind, loaded_module& m) {
 #if !FLOAT_LIVE_VIEW
     // The board's cross build cannot have SDL2 and libav beside the host's.
+    (void)kind;
     m.why =
         "this build of the virtual board has no live window, sound or recordings (built with "
         "FLOAT_LIVE_VIEW=OFF)";
 #else
-    const std::string path = module_path();
-    // Everything the module knows of the board comes through the face: it
+    const std::string path = module_path(kind);
+    // Everything a module knows of the board comes through the face: it
     // needs none of the board's symbols.
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
         const char* e = dlerror();
-        m.why = "the live module is not installed (" + (e ? std::string(e) : path) +
-                "); it is in the package float-virtual-board";
+        m.why = std::string("the ") + kind.name + " is not installed (" +
+                (e ? std::string(e) : path) + "); it is in the package float-virtual-board";
         return;
     }
-    using entry_fn = const live_module_ops* (*)();
-    auto entry = reinterpret_cast<entry_fn>(dlsym(h, "float_live_module"));
-    const live_module_ops* ops = entry ? entry() : nullptr;
-    if (!ops || ops->abi != LIVE_MODULE_ABI || ops->face_size != sizeof(board_face) ||
-        ops->picture_size != sizeof(board_picture)) {
-        m.why = path + " is not a live module of this virtual board";
+    using entry_fn = const module_stamp* (*)();
+    auto entry = reinterpret_cast<entry_fn>(dlsym(h, kind.entry));
+    const module_stamp* ops = entry ? entry() : nullptr;
+    const module_stamp ours;
+    if (!ops || ops->abi != ours.abi || ops->face_size != ours.face_size ||
+        ops->picture_size != ours.picture_size) {
+        m.why = path + " is not a " + kind.name + " of this virtual board";
         return;
     }
     m.ops = ops;
 #endif
 }
 
-}  // namespace
-
-const live_module_ops* live_module_load(std::string* why) {
-    live_module& m = module();
-    std::call_once(m.once, [&m] { load(m); });
+const module_stamp* load_once(const module_kind& kind, loaded_module& m, std::string* why) {
+    std::call_once(m.once, [&] { load(kind, m); });
     if (!m.ops) *why = m.why;
     return m.ops;
+}
+
+}  // namespace
+
+// Each table begins with its stamp, so the stamp's address is the table's.
+const live_module_ops* live_module_load(std::string* why) {
+    static loaded_module m;
+    return reinterpret_cast<const live_module_ops*>(load_once(kLive, m, why));
+}
+
+const record_module_ops* record_module_load(std::string* why) {
+    static loaded_module m;
+    return reinterpret_cast<const record_module_ops*>(load_once(kRecord, m, why));
 }
 
 }  // namespace sim

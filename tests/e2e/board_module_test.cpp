@@ -156,10 +156,10 @@ TEST(BoardModule, AFileThatIsNoModuleIsRefused) {
 }
 
 #if FLOAT_LIVE_VIEW_BUILT
-TEST(BoardModule, TheLiveModuleIsLoadedOnlyForAWindowSoundOrRecording) {
-    // The board alone, without the live module beside it: a run that asks
-    // for none of them plays; one that asks for a recording or a window is
-    // refused with the reason and the package.
+TEST(BoardModule, TheLiveModulesAreLoadedOnlyForAWindowSoundOrRecording) {
+    // The board alone, without the live modules beside it: a run that asks
+    // for none of them plays; one that asks for a recording, a window or
+    // sound is refused with the module it needs and the package.
     const std::string dir = make_temp_dir("no-live");
     const std::string board = dir + "/virtual-board.so";
     copy_file(kModule, board);
@@ -167,15 +167,23 @@ TEST(BoardModule, TheLiveModuleIsLoadedOnlyForAWindowSoundOrRecording) {
     const proc_result plain = run_program(
         {kShow, "none.m2v"}, {"FLOAT_BOARD=virtual,quiet=1,pace=fast,stop=1,out=o", env}, dir, 60);
     EXPECT_EQ(plain.status, 0) << plain.err;
-    for (const char* ask : {"record=x.mkv", "view=window", "sound=1"}) {
+    struct ask {
+        const char* setting;
+        const char* module;
+        const char* file;
+    };
+    for (const ask& a : {ask{"record=x.mkv", "recording module", "virtual-board-record.so"},
+                         ask{"view=window", "live module", "virtual-board-live.so"},
+                         ask{"sound=1", "live module", "virtual-board-live.so"}}) {
         const proc_result r = run_program(
             {kShow, "none.m2v"},
-            {std::string("FLOAT_BOARD=virtual,quiet=1,pace=fast,stop=1,out=o,") + ask, env}, dir,
-            60);
-        EXPECT_EQ(r.status, 1) << ask;
-        EXPECT_NE(r.err.find("the live module is not installed (" + dir + "/virtual-board-live.so"),
-                  std::string::npos)
-            << ask << ": " << r.err;
+            {std::string("FLOAT_BOARD=virtual,quiet=1,pace=fast,stop=1,out=o,") + a.setting, env},
+            dir, 60);
+        EXPECT_EQ(r.status, 1) << a.setting;
+        EXPECT_NE(
+            r.err.find(std::string("the ") + a.module + " is not installed (" + dir + "/" + a.file),
+            std::string::npos)
+            << a.setting << ": " << r.err;
         EXPECT_NE(r.err.find("it is in the package float-virtual-board"), std::string::npos)
             << r.err;
     }

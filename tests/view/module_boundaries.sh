@@ -3,25 +3,29 @@
 # The virtual board's folders keep to their arrows, and its modules show
 # their entry points only:
 #   - the board module defines no dynamic symbol but its entry points, and
-#     the live module none but its own, importing nothing of sim;
-#   - no code of sim is built into both modules: none of the functions that
+#     each live module (window and sound; recordings) none but its own,
+#     importing nothing of sim;
+#   - no code of sim is built into two modules: none of the functions that
 #     sim's libraries define out of line (composition, PNG writing, the
-#     models) is in the live module too, and the live module is not linked
-#     to the board's capture libraries (libpng, libsndfile);
+#     models) is in a live module and in another module too, and no live
+#     module is linked to the board's capture libraries (libpng,
+#     libsndfile); the window's module is not linked to libav*, the
+#     recordings' not to SDL or X;
 #   - each of sim's static libraries uses no sim symbol of a library above
 #     it (models < capture < board; models < view < board; capture <
 #     control < board);
 #   - no file of sim/view or sim/control includes sim/board, and no file of
 #     sim/board or sim/control includes anything of sim/view but the face
 #     (board_face.h and board_controls.h).
-# Usage: module_boundaries.sh SOURCE_DIR BOARD_MODULE LIVE_MODULE|- MODELS CAPTURE VIEW CONTROL BOARD
+# Usage: module_boundaries.sh SOURCE_DIR BOARD_MODULE LIVE_MODULE|- RECORD_MODULE|- MODELS CAPTURE
+#                             VIEW CONTROL BOARD
 set -u
-if [ $# -ne 8 ]; then
-  echo "usage: $0 SOURCE_DIR BOARD_MODULE LIVE_MODULE|- MODELS.a CAPTURE.a VIEW.a CONTROL.a BOARD.a" >&2
+if [ $# -ne 9 ]; then
+  echo "usage: $0 SOURCE_DIR BOARD_MODULE LIVE_MODULE|- RECORD_MODULE|- MODELS.a CAPTURE.a VIEW.a CONTROL.a BOARD.a" >&2
   exit 2
 fi
-src=$1 board_module=$2 live_module=$3
-models=$4 capture=$5 view=$6 control=$7 board=$8
+src=$1 board_module=$2 live_module=$3 record_module=$4
+models=$5 capture=$6 view=$7 control=$8 board=$9
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
 
@@ -31,24 +35,34 @@ want=$(printf '%s\n' float_virtual_board_abi float_virtual_board_help float_virt
 got=$(exports "$board_module")
 [ "$got" = "$want" ] || fail "the board module exports more than its entry points:" $'\n'"$got"
 echo "board module: $(wc -l <<<"$got") dynamic symbols defined"
-if [ "$live_module" != - ]; then
-  got=$(exports "$live_module")
-  [ "$got" = float_live_module ] || fail "the live module exports more than its entry point:" $'\n'"$got"
-  imported=$(nm -DC --undefined-only "$live_module" | grep 'sim::')
-  [ -z "$imported" ] || fail "the live module imports sim symbols:"$'\n'"$imported"
-  echo "live module: $(wc -l <<<"$got") dynamic symbols defined, $(grep -c . <<<"$imported") sim symbols imported"
-  # Functions defined out of line (T: not an inline or template copy, which
-  # every user of a header has) by sim's libraries, found in both modules.
-  out_of_line=$(nm --defined-only "$models" "$capture" "$view" "$board" 2>/dev/null |
-    awk '$2 == "T" {print $3}' | sort -u)
-  in_module() { nm --defined-only "$1" | awk '{print $NF}' | sort -u; }
-  twice=$(comm -12 <(comm -12 <(in_module "$board_module") <(in_module "$live_module")) \
-    <(echo "$out_of_line"))
-  [ -z "$twice" ] || fail "sim code built into both modules:"$'\n'"$(c++filt <<<"$twice")"
-  echo "both modules: $(grep -c . <<<"$twice") of sim's $(grep -c . <<<"$out_of_line") functions"
-  linked=$(readelf -d "$live_module" | grep NEEDED | grep -E 'libpng|libsndfile')
-  [ -z "$linked" ] || fail "the live module is linked to the board's capture libraries:"$'\n'"$linked"
-fi
+
+# Functions defined out of line (T: not an inline or template copy, which
+# every user of a header has) by sim's libraries.
+out_of_line=$(nm --defined-only "$models" "$capture" "$view" "$board" 2>/dev/null |
+  awk '$2 == "T" {print $3}' | sort -u)
+in_module() { nm --defined-only "$1" | awk '{print $NF}' | sort -u; }
+# Usage: live NAME MODULE ENTRY LIBRARIES-IT-MUST-NOT-LINK OTHER-MODULES...
+live() {
+  local name=$1 module=$2 entry=$3 banned=$4
+  shift 4
+  [ "$module" != - ] || return 0
+  local got imported other twice linked
+  got=$(exports "$module")
+  [ "$got" = "$entry" ] || fail "the $name exports more than its entry point:" $'\n'"$got"
+  imported=$(nm -DC --undefined-only "$module" | grep 'sim::')
+  [ -z "$imported" ] || fail "the $name imports sim symbols:"$'\n'"$imported"
+  echo "$name: $(wc -l <<<"$got") dynamic symbols defined, $(grep -c . <<<"$imported") sim symbols imported"
+  for other in "$@"; do
+    [ "$other" != - ] || continue
+    twice=$(comm -12 <(comm -12 <(in_module "$other") <(in_module "$module")) <(echo "$out_of_line"))
+    [ -z "$twice" ] || fail "sim code built into the $name and $other:"$'\n'"$(c++filt <<<"$twice")"
+    echo "the $name and $(basename "$other"): $(grep -c . <<<"$twice") of sim's $(grep -c . <<<"$out_of_line") functions"
+  done
+  linked=$(readelf -d "$module" | grep NEEDED | grep -E "libpng|libsndfile|$banned")
+  [ -z "$linked" ] || fail "the $name is linked to libraries not its own:"$'\n'"$linked"
+}
+live "live module" "$live_module" float_live_module 'libav|libsw' "$board_module" "$record_module"
+live "recording module" "$record_module" float_record_module 'libSDL|libX11' "$board_module"
 
 # The sim symbols (mangled _ZN3sim...) an archive defines, or uses.
 defined() { nm --defined-only "$@" 2>/dev/null | awk '$2 ~ /[TWDBRVu]/ {print $3}' | grep '^_ZN3sim' | sort -u; }
