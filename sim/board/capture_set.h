@@ -10,9 +10,11 @@
 // The board's events (board_event, one vocabulary for the files and the
 // control socket) are made once where the board sees them and walked to
 // every unit's `event`. Two effects stay direct calls on the access path,
-// because they come with most accesses and a walk there would cost every
-// run: the per-access trace row (bus_access.cpp) and the timeline's FIFO
-// fill and waits (bus_access.cpp, audio_policy.*), behind one flag each.
+// behind one flag each, because they come with most accesses: the
+// per-access trace row (bus_access.cpp) and the timeline's FIFO fill and
+// waits (bus_access.cpp, audio_policy.*). A walk of the table at every
+// access, even with every hook but trace.csv's null, costs a fast-paced
+// MP3 run over a third more instructions.
 
 #include <string>
 

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -15,47 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/control/control_server.h"
+#include "tests/support/control_client.h"
 #include "tests/support/process.h"
 
 using namespace sim;
 using nlohmann::json;
 
 namespace {
-
-struct client_socket {
-    int fd = -1;
-    std::string in;
-    explicit client_socket(const std::string& path) {
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        memcpy(a.sun_path, path.data(), path.size());
-        fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << strerror(errno);
-    }
-    ~client_socket() { close(fd); }
-    void send_line(const std::string& line) {
-        const std::string text = line + "\n";
-        ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
-    }
-    // The next line, or empty once the connection is over or nothing comes
-    // for `wait_ms`.
-    std::string line(int wait_ms = 5000) {
-        for (;;) {
-            const size_t nl = in.find('\n');
-            if (nl != std::string::npos) {
-                std::string l = in.substr(0, nl);
-                in.erase(0, nl + 1);
-                return l;
-            }
-            timeval tv{wait_ms / 1000, (wait_ms % 1000) * 1000};
-            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-            char buf[65536];
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) return "";
-            in.append(buf, size_t(n));
-        }
-    }
-};
 
 // A server in front of a board that has nothing to say but its settings.
 struct served {
