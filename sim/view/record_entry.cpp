@@ -7,7 +7,7 @@
 extern "C" __attribute__((visibility("default"))) const sim::record_module_ops*
 float_record_module() {
     using namespace sim;
-    static const record_module_ops ops{module_stamp{}, record_open,  record_picture,
+    static const record_module_ops ops{module_stamp{}, record_open,    record_picture,
                                        record_sound,   record_silence, record_close};
     return &ops;
 }
