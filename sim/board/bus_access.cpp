@@ -42,12 +42,14 @@ namespace {
 
 }  // namespace
 
-uint32_t op_read(void* ctx, uint32_t phys) {
-    return board_read(*static_cast<virtual_board*>(ctx), phys);
+// The seam calls op_read and op_write, which hold the access path
+// themselves rather than passing every access on to board_read.
+uint32_t board_read(virtual_board& b, uint32_t phys) {
+    return op_read(&b, phys);
 }
 
-void op_write(void* ctx, uint32_t phys, uint32_t value) {
-    board_write(*static_cast<virtual_board*>(ctx), phys, value);
+void board_write(virtual_board& b, uint32_t phys, uint32_t value) {
+    op_write(&b, phys, value);
 }
 
 void op_stray(void* ctx, const volatile void* where, bool is_write, uint32_t value) {
@@ -95,7 +97,8 @@ int64_t op_now(void* ctx) {
 // cost known (bus_blocks.cpp asserts the row says the same), which takes a
 // sixth off a fast-paced MP3 run's instructions; the other rows through
 // the table.
-uint32_t board_read(virtual_board& b, uint32_t phys) {
+uint32_t op_read(void* ctx, uint32_t phys) {
+    auto& b = *static_cast<virtual_board*>(ctx);
     thread_clock& tc = clock_self(b.clock);
     const bus_block* blk = bus_find(phys);
     if (!blk) [[unlikely]] {
@@ -137,7 +140,8 @@ uint32_t board_read(virtual_board& b, uint32_t phys) {
     return a.value;
 }
 
-void board_write(virtual_board& b, uint32_t phys, uint32_t value) {
+void op_write(void* ctx, uint32_t phys, uint32_t value) {
+    auto& b = *static_cast<virtual_board*>(ctx);
     thread_clock& tc = clock_self(b.clock);
     const bus_block* blk = bus_find(phys);
     if (!blk) [[unlikely]] {
