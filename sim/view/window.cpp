@@ -199,7 +199,7 @@ int window_update(live_window& w, const board_face& face) {
     }
     if (!same_registers(regs, w.shown)) {
         read_board_picture(face, w.shown);
-        window_draw(w);
+        window_draw_changed(w);
     }
     set_title(w, face, now);
     const int64_t since = now - w.picture_wall_ns;

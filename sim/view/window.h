@@ -14,6 +14,18 @@
 
 namespace sim {
 
+// Where the window's pixels last had each part of the output, so that a
+// picture that only moves or changes layer 2 is drawn where it was and is.
+struct window_scene {
+    bool valid = false;
+    SDL_Surface* surface = nullptr;
+    int width = 0, height = 0;
+    SDL_Rect output{};  // the output picture, inside the window
+    bool running = false, layer1 = false, layer2 = false;
+    SDL_Rect sides[4]{};  // layer 1's outline
+    SDL_Rect layer{};     // layer 2's frame
+};
+
 struct live_window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;  // null: drawn into the window's own pixels
@@ -25,6 +37,7 @@ struct live_window {
     int real_width = 0, real_height = 0;
     unsigned long x_window = 0;     // its X id, 0 on another display system
     board_picture shown;            // what the window shows now
+    window_scene drawn;             // where its own pixels show it
     int64_t picture_wall_ns = 0;    // when the last new picture was seen
     int64_t picture_period_ns = 0;  // the wall time between the last two
     int64_t title_wall_ns = 0;      // when the title was last written

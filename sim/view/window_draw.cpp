@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "sim/capture/mixer_rows.h"
+#include "sim/view/halve_pixels.h"
 
 namespace sim {
 
@@ -137,12 +138,33 @@ void draw_rendered(live_window& w) {
 
 // ---- into the window's own pixels ----
 
+// Layer 2's frame halved into `to` (the window's default 960x540 shows the
+// 1920x1080 output so): only the rows and columns of `seen`, inside `to`.
+void halve_layer(const board_picture& p, SDL_Surface* dst, const SDL_Rect& to,
+                 const SDL_Rect& seen) {
+    const size_t stride = size_t(p.width) * 4;
+    for (int y = seen.y; y < seen.y + seen.h; ++y) {
+        const uint8_t* a =
+            p.pixels.data() + size_t(2 * (y - to.y)) * stride + size_t(2 * (seen.x - to.x)) * 4;
+        halve_row_bgr0(a, a + stride,
+                       static_cast<uint8_t*>(dst->pixels) + ptrdiff_t(y) * dst->pitch + seen.x * 4,
+                       seen.w);
+    }
+}
+
 // Layer 2's frame scaled into `to`, of it only what falls inside `clip`:
 // SDL's linear stretch takes rectangles inside both pictures only.
 void stretch_layer(const board_picture& p, SDL_Surface* dst, const SDL_Rect& to,
                    const SDL_Rect& clip) {
     SDL_Rect seen;
     if (!SDL_IntersectRect(&to, &clip, &seen)) return;
+    if (dst->format->format == SDL_PIXELFORMAT_RGB888 && to.w * 2 == p.width &&
+        to.h * 2 == p.height) {
+        if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) != 0) return;
+        halve_layer(p, dst, to, seen);
+        if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+        return;
+    }
     SDL_Surface* src =
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(p.pixels.data()), p.width, p.height,
                                            32, p.width * 4, SDL_PIXELFORMAT_RGB888);
@@ -159,32 +181,99 @@ void stretch_layer(const board_picture& p, SDL_Surface* dst, const SDL_Rect& to,
     SDL_FreeSurface(src);
 }
 
-void draw_pixels(live_window& w) {
+// Where each part of the output goes in the window's pixels.
+window_scene scene_of(const live_window& w, SDL_Surface* s) {
+    window_scene sc;
+    sc.surface = s;
+    sc.width = s->w;
+    sc.height = s->h;
+    const placement at = place(w, s->w, s->h);
+    sc.output = scaled(at, 0, 0, MIX_OUT_WIDTH, MIX_OUT_HEIGHT);
+    const SDL_Rect whole{0, 0, s->w, s->h};
+    SDL_IntersectRect(&sc.output, &whole, &sc.output);
+    const mixer& m = w.shown.mix;
+    sc.running = mixer_running(m);
+    sc.layer1 = sc.running && mixer_layer_enabled(m, 1);
+    if (sc.layer1) placeholder_sides(at, mixer_layer_x(m, 1), mixer_layer_y(m, 1), sc.sides);
+    sc.layer2 = sc.running && mixer_layer_enabled(m, 2) && w.shown.width > 0;
+    if (sc.layer2)
+        sc.layer =
+            scaled(at, mixer_layer_x(m, 2), mixer_layer_y(m, 2), w.shown.width, w.shown.height);
+    sc.valid = true;
+    return sc;
+}
+
+bool same_rect(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+// Whether the two scenes differ in layer 2 only (where it is, what it shows).
+bool only_layer2_moved(const window_scene& a, const window_scene& b) {
+    if (!a.valid || !b.valid || a.surface != b.surface || a.width != b.width ||
+        a.height != b.height || !same_rect(a.output, b.output) || a.running != b.running ||
+        a.layer1 != b.layer1 || !a.layer2 || !b.layer2)
+        return false;
+    for (int i = 0; i < 4 && a.layer1; ++i)
+        if (!same_rect(a.sides[i], b.sides[i])) return false;
+    return true;
+}
+
+// The scene's pixels inside `area` (the whole window when null): black,
+// layer 1's outline, layer 2's frame over them. Layer 2 is opaque, so only
+// what lies around it is filled.
+void draw_area(live_window& w, SDL_Surface* s, const window_scene& sc, const SDL_Rect* area) {
+    SDL_Rect clip = sc.output;
+    if (area && !SDL_IntersectRect(area, &sc.output, &clip)) return;
+    const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
+    if (!area) {
+        SDL_SetClipRect(s, nullptr);
+        SDL_FillRect(s, nullptr, black);
+    }
+    SDL_SetClipRect(s, &clip);
+    SDL_Rect covered{};
+    if (!sc.layer2 || !SDL_IntersectRect(&sc.layer, &clip, &covered)) {
+        if (area) SDL_FillRect(s, nullptr, black);
+    } else if (area) {
+        // The strips of the area above, below, left and right of layer 2.
+        const SDL_Rect strips[4] = {
+            {clip.x, clip.y, clip.w, covered.y - clip.y},
+            {clip.x, covered.y + covered.h, clip.w, clip.y + clip.h - covered.y - covered.h},
+            {clip.x, covered.y, covered.x - clip.x, covered.h},
+            {covered.x + covered.w, covered.y, clip.x + clip.w - covered.x - covered.w, covered.h}};
+        for (const SDL_Rect& r : strips)
+            if (r.w > 0 && r.h > 0) SDL_FillRect(s, &r, black);
+    }
+    if (sc.layer1)
+        SDL_FillRects(
+            s, sc.sides, 4,
+            SDL_MapRGB(s->format, PLACEHOLDER_RGB[0], PLACEHOLDER_RGB[1], PLACEHOLDER_RGB[2]));
+    if (sc.layer2) stretch_layer(w.shown, s, sc.layer, clip);
+}
+
+// `only_changed`: when layer 2 alone moved or changed since the last
+// picture, only where it was and where it is now is drawn and sent.
+void draw_pixels(live_window& w, bool only_changed) {
     SDL_Surface* s = SDL_GetWindowSurface(w.window);
     if (!s) return;
-    const placement at = place(w, s->w, s->h);
-    SDL_SetClipRect(s, nullptr);
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
-    SDL_Rect output = scaled(at, 0, 0, MIX_OUT_WIDTH, MIX_OUT_HEIGHT);
-    const SDL_Rect whole{0, 0, s->w, s->h};
-    SDL_IntersectRect(&output, &whole, &output);
-    SDL_SetClipRect(s, &output);
-    const mixer& m = w.shown.mix;
-    if (mixer_running(m)) {
-        if (mixer_layer_enabled(m, 1)) {
-            SDL_Rect sides[4];
-            placeholder_sides(at, mixer_layer_x(m, 1), mixer_layer_y(m, 1), sides);
-            SDL_FillRects(
-                s, sides, 4,
-                SDL_MapRGB(s->format, PLACEHOLDER_RGB[0], PLACEHOLDER_RGB[1], PLACEHOLDER_RGB[2]));
-        }
-        if (mixer_layer_enabled(m, 2) && w.shown.width > 0)
-            stretch_layer(
-                w.shown, s,
-                scaled(at, mixer_layer_x(m, 2), mixer_layer_y(m, 2), w.shown.width, w.shown.height),
-                output);
+    const window_scene sc = scene_of(w, s);
+    const window_scene before = w.drawn;
+    w.drawn = sc;
+    if (!only_changed || !only_layer2_moved(before, sc)) {
+        draw_area(w, s, sc, nullptr);
+        SDL_UpdateWindowSurface(w.window);
+        return;
     }
-    SDL_UpdateWindowSurface(w.window);
+    SDL_Rect dirty[2] = {sc.layer, before.layer};
+    int n = 2;
+    if (SDL_HasIntersection(&dirty[0], &dirty[1])) {
+        SDL_UnionRect(&dirty[0], &dirty[1], &dirty[0]);
+        n = 1;
+    }
+    for (int i = 0; i < n; ++i) {
+        SDL_IntersectRect(&dirty[i], &sc.output, &dirty[i]);
+        draw_area(w, s, sc, &dirty[i]);
+    }
+    SDL_UpdateWindowSurfaceRects(w.window, dirty, n);
 }
 
 }  // namespace
@@ -216,7 +305,14 @@ void window_draw(live_window& w) {
     if (w.renderer)
         draw_rendered(w);
     else
-        draw_pixels(w);
+        draw_pixels(w, false);
+}
+
+void window_draw_changed(live_window& w) {
+    if (w.renderer)
+        draw_rendered(w);
+    else
+        draw_pixels(w, true);
 }
 
 }  // namespace sim

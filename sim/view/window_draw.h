@@ -17,5 +17,8 @@ bool window_draw_open(live_window& w, std::string* why);
 void window_draw_close(live_window& w);
 // Draws `w.shown` and shows it.
 void window_draw(live_window& w);
+// The same for a new picture: where the window's own pixels are drawn, only
+// what changed since the last draw.
+void window_draw_changed(live_window& w);
 
 }  // namespace sim
