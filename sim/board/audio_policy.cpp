@@ -4,6 +4,7 @@
 
 #include "sim/board/audio_policy.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "sim/board/capture_set.h"
@@ -15,11 +16,16 @@ namespace {
 // Pairs the DAC takes before they go to the WAV: an eighth of its block.
 constexpr size_t kDacBlock = 1024;
 
-// What the timeline shows of the accesses: the FIFO's fill after them.
+// What the timeline shows of the accesses: the FIFO's fill after them. Until
+// the DAC's next take or the end of the timeline's window no read can show
+// it anything new.
 void timeline_fill(virtual_board& b, int64_t now) {
-    const sample_fifo& f = b.audio.fifo;
+    audio_side& a = b.audio;
+    const sample_fifo& f = a.fifo;
     timeline_fifo_fill(b.timeline, now, uint32_t(f.count), f.depth,
                        f.dry ? f.dry_start_ns : INT64_MIN);
+    a.fill_look_ns =
+        std::min(b.timeline.fill_span.end_ns.load(std::memory_order_relaxed), f.next_tick_ns);
 }
 
 }  // namespace
@@ -37,7 +43,10 @@ int64_t audio_realtime_room_ns(virtual_board& b) {
 
 bus_answer audio_fifo_read_seen(virtual_board& b, unsigned word, int64_t now) {
     const bus_answer a = audio_fifo_read_plain(b, word, now);
-    timeline_fill(b, now);
+    if (b.timeline.on)
+        timeline_fill(b, now);
+    else
+        b.audio.fill_look_ns = INT64_MAX;
     return a;
 }
 
@@ -54,7 +63,10 @@ void audio_fifo_write_seen(virtual_board& b, unsigned word, uint32_t value, int6
 void audio_fifo_pause(virtual_board& b, const thread_clock& t, int64_t until) {
     {
         const std::lock_guard lock(b.audio_mu);
-        if (b.audio.feeder == &t) fifo_play_held(b.audio.fifo, until, b.effects);
+        if (b.audio.feeder == &t) {
+            fifo_play_held(b.audio.fifo, until, b.effects);
+            audio_fifo_moved(b.audio);
+        }
     }
     if (after_access) hand_on(b);
 }
@@ -65,6 +77,7 @@ void audio_fifo_reset(virtual_board& b) {
     const board_settings& s = b.settings;
     const bool wav_only = !b.view.dac_play;
     fifo_reset(b.audio.fifo, s.fifo_depth, s.fault.fifo_full, wav_only ? kDacBlock : 1);
+    audio_fifo_moved(b.audio);
 }
 
 }  // namespace sim

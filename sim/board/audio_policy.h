@@ -51,8 +51,12 @@ inline void audio_fifo_write_plain(virtual_board& b, unsigned word, uint32_t val
     fifo_write(a.fifo, word, value, now, b.effects);
 }
 
+// A read moves the fill only by the DAC's takes: the timeline is shown it
+// when one was due (or its window ended), not at every poll of a program
+// that waits for room, which sees the same fill millions of times. Whether
+// it is due is known before the read, and the read then goes out of line.
 inline bus_answer audio_fifo_read(virtual_board& b, unsigned word, int64_t now) {
-    if (b.timeline.on) [[unlikely]]
+    if (now >= b.audio.fill_look_ns) [[unlikely]]
         return audio_fifo_read_seen(b, word, now);
     return audio_fifo_read_plain(b, word, now);
 }
@@ -70,5 +74,11 @@ inline void audio_fifo_write(virtual_board& b, unsigned word, uint32_t value, in
 // the next pass's first push. Takes the audio side's lock, and hands on
 // once it has let it go.
 void audio_fifo_pause(virtual_board& b, const thread_clock& t, int64_t until);
+
+// The FIFO moved other than by an access (the DAC's rate, a fault, a pause):
+// the next read shows the timeline its fill. Under the audio side's lock.
+inline void audio_fifo_moved(audio_side& a) {
+    a.fill_look_ns = INT64_MIN;
+}
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "sim/board/audio_policy.h"
 #include "sim/board/board_parts.h"
 #include "sim/board/settings_table.h"
 #include "sim/control/control_server.h"
@@ -65,6 +66,7 @@ constexpr std::array kRunTimeFaults{
                        const int64_t now = fault_time(b);
                        std::lock_guard lock(b.audio_mu);
                        fifo_set_never_drains(b.audio.fifo, now, on, b.effects);
+                       audio_fifo_moved(b.audio);
                    }},
     run_time_fault{"munmap",
                    [](virtual_board& b) {

@@ -2,11 +2,11 @@
 // Register accesses through the seam: the block found in the table, the
 // access timed by the clock, handed to the model, traced on request.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
-#include "hw/memory_map.h"
 #include "sim/board/audio_policy.h"
 #include "sim/board/board_parts.h"
 #include "sim/board/bus_blocks.h"
@@ -32,12 +32,18 @@ namespace {
                  bus_word_name(blk, word, is_write));
 }
 
-// A read that found its block busy: the thread waited from `begin` on, as
-// the timeline shows it.
-[[gnu::noinline]] void timeline_waited(virtual_board& b, thread_clock& tc, const bus_block& blk,
-                                       int64_t begin) {
-    timeline_wait(b.timeline, blk.base == AUDIO_FIFO_PHYS ? wait_kind::fifo : wait_kind::i2c, begin,
-                  clock_now(b.clock, tc));
+// A poll that found its block busy at `begin` until `until`, as the
+// timeline shows it. In real time the wait is slept off: the timeline holds
+// its rows from its start until it is over. The thread's run of waits takes
+// most of them on its own; the wait ends where clock_wait_until takes the
+// thread (a condition that never ends costs the poll no more than itself).
+inline void timeline_polled(virtual_board& b, thread_clock& tc, const bus_block& blk, int64_t begin,
+                            int64_t until) {
+    if (b.clock.pace == board_pace::realtime) [[unlikely]]
+        timeline_wait_begins(b.timeline, begin);
+    clock_wait_until(b.clock, tc, until);
+    timeline_wait(b.timeline, tc.waits, &blk == &bus_table[0] ? wait_kind::fifo : wait_kind::i2c,
+                  begin, until == INT64_MAX ? begin : std::max(begin, until));
 }
 
 }  // namespace
@@ -80,7 +86,7 @@ void op_pause(void* ctx, unsigned usec) {
     const int64_t begin = clock_now(b.clock, tc);
     timeline_wait_begins(b.timeline, begin);
     clock_pause(b.clock, tc, usec);
-    timeline_wait(b.timeline, wait_kind::usleep, begin, clock_now(b.clock, tc), usec);
+    timeline_wait(b.timeline, tc.waits, wait_kind::usleep, begin, clock_now(b.clock, tc), usec);
 }
 
 // The calling thread's board time: what a bounded wait is timed by.
@@ -125,13 +131,10 @@ uint32_t op_read(void* ctx, uint32_t phys) {
         strict_end_due = after_access & after_strict_end;
     }
     if (a.wait_until != INT64_MIN) {
-        // In real time the wait is slept off: the timeline holds its rows
-        // from its start until it is over.
-        if (b.timeline.on && b.clock.pace == board_pace::realtime) [[unlikely]]
-            timeline_wait_begins(b.timeline, now);
-        clock_wait_until(b.clock, tc, a.wait_until);
         if (b.timeline.on) [[unlikely]]
-            timeline_waited(b, tc, *blk, now);
+            timeline_polled(b, tc, *blk, now, a.wait_until);
+        else
+            clock_wait_until(b.clock, tc, a.wait_until);
     }
     if (b.settings.trace) [[unlikely]]
         trace(b, tc, false, phys, a.value, *blk);

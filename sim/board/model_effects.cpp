@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sim/board/audio_policy.h"
 #include "sim/board/board_parts.h"
 #include "sim/board/capture_set.h"
 
@@ -117,6 +118,7 @@ void update_dac(virtual_board& b, int64_t now) {
     const bool active = codec_active(a.chip);
     const uint32_t rate = codec_dac_rate(a.chip).hz;
     fifo_set_dac(a.fifo, now, active, rate, b.effects);
+    audio_fifo_moved(a);
     // The WAV's file is made at the start rather than at the first pair.
     if (active) {
         a.played.pieces.push_back({dac_piece::kind::start, rate, now, 0});

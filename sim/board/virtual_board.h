@@ -104,6 +104,11 @@ struct audio_side {
     // "audio chip error..." lines, for the status line.
     bool polled_full = false;
     uint64_t gave_up = 0;
+    // The board time from which a read may move the fill since the timeline
+    // was last shown it (the DAC's next take, or the end of the timeline's
+    // window); INT64_MIN once the FIFO moved otherwise (a rate, a fault, a
+    // pause), INT64_MAX without a timeline (audio_policy.h).
+    int64_t fill_look_ns = INT64_MIN;
     // Real time: the thread that waits for room in the FIFO, whose board
     // time is the DAC's.
     const thread_clock* feeder = nullptr;

@@ -244,29 +244,37 @@ const char* wait_name(wait_kind kind) {
     return "wait";
 }
 
+// The caller holds tl.mu.
 pending_slice pending_of(const timeline_track& t) {
-    return {t.open.load(std::memory_order_relaxed),
+    if (!t.run) return {};
+    const wait_run& r = *t.run;
+    return {t.open,
             t.kind,
             t.begin_ns,
-            t.end_ns.load(std::memory_order_relaxed),
-            t.count.load(std::memory_order_relaxed),
-            t.us.load(std::memory_order_relaxed)};
+            r.end_ns.load(std::memory_order_relaxed),
+            r.count.load(std::memory_order_relaxed),
+            r.us.load(std::memory_order_relaxed)};
 }
 
-// The run of waits as a row, sorted by its start; the beat may write past
-// it from then on. The caller holds t.mu.
-void write_pending(timeline_log& tl, timeline_track& t) {
+// The run of waits as a row, sorted by its start; the run is over. The
+// caller holds tl.mu and says from when the beat must still hold the rows.
+void end_run(timeline_log& tl, timeline_track& t, int64_t held_from_ns) {
     const pending_slice p = pending_of(t);
-    if (!p.open) return;
-    json args = p.kind == wait_kind::usleep ? json{{"us", p.us}} : json{{"polls", p.count}};
-    if (p.kind == wait_kind::usleep && p.count > 1) args["count"] = p.count;
-    const json row = slice(wait_name(p.kind), p.begin_ns, p.end_ns, t.tid, args);
-    {
-        std::lock_guard lock(tl.mu);
-        push(tl, p.begin_ns, t.tid, row);
+    if (p.open) {
+        json args = p.kind == wait_kind::usleep ? json{{"us", p.us}} : json{{"polls", p.count}};
+        if (p.kind == wait_kind::usleep && p.count > 1) args["count"] = p.count;
+        push(tl, p.begin_ns, t.tid, slice(wait_name(p.kind), p.begin_ns, p.end_ns, t.tid, args));
+        t.run->extend_until_ns[size_t(p.kind)].store(INT64_MIN, std::memory_order_relaxed);
+        t.open = false;
     }
-    t.open.store(false, std::memory_order_relaxed);
-    t.held_from_ns.store(INT64_MAX, std::memory_order_release);
+    // Set once the row is in: the beat reads it before it takes the rows.
+    t.held_from_ns.store(held_from_ns, std::memory_order_release);
+}
+
+// The run of waits as a row; the beat may write past it from then on. The
+// caller holds tl.mu.
+void write_pending(timeline_log& tl, timeline_track& t) {
+    if (t.open) end_run(tl, t, INT64_MAX);
 }
 
 // The trace stops at its first failed write; the run goes on.
@@ -334,32 +342,41 @@ void timeline_thread_begins(timeline_log& tl, int64_t start_ns) {
     timeline_self = {tl.generation, &make_track(tl, tid, name, start_ns)};
 }
 
-void timeline_wait_on(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t end_ns,
-                      unsigned us) {
+void timeline_wait_on(timeline_log& tl, wait_run& run, wait_kind kind, int64_t begin_ns,
+                      int64_t end_ns, unsigned us) {
     timeline_track& t = track_of_self(tl, begin_ns);
-    if (slice_extends(pending_of(t), kind, begin_ns, end_ns)) [[likely]] {
-        if (end_ns > t.end_ns.load(std::memory_order_relaxed))
-            t.end_ns.store(end_ns, std::memory_order_relaxed);
-        t.count.store(t.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        if (us != 0)
-            t.us.store(t.us.load(std::memory_order_relaxed) + us, std::memory_order_relaxed);
-        return;
+    std::lock_guard lock(tl.mu);
+    // The thread's first wait (or, on the board's track, another thread's).
+    if (t.run != &run) {
+        write_pending(tl, t);
+        t.run = &run;
     }
-    std::lock_guard lock(t.mu);
-    // The run before is written before the beat may pass its start.
-    write_pending(tl, t);
-    t.kind = kind;
-    t.begin_ns = begin_ns;
-    t.end_ns.store(end_ns, std::memory_order_relaxed);
-    t.count.store(1, std::memory_order_relaxed);
-    t.us.store(us, std::memory_order_relaxed);
-    t.open.store(true, std::memory_order_relaxed);
-    t.held_from_ns.store(begin_ns, std::memory_order_release);
+    if (slice_extends(pending_of(t), kind, begin_ns, end_ns)) {
+        if (end_ns > run.end_ns.load(std::memory_order_relaxed))
+            run.end_ns.store(end_ns, std::memory_order_relaxed);
+        run.count.store(run.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        run.us.store(run.us.load(std::memory_order_relaxed) + us, std::memory_order_relaxed);
+    } else {
+        // The run before is written before the beat may pass its start.
+        end_run(tl, t, begin_ns);
+        t.kind = kind;
+        t.begin_ns = begin_ns;
+        t.open = true;
+        run.end_ns.store(end_ns, std::memory_order_relaxed);
+        run.count.store(1, std::memory_order_relaxed);
+        run.us.store(us, std::memory_order_relaxed);
+    }
+    // A wait that ends by then begins within the gap and ends within the
+    // cap: the thread extends the run on its own up to there.
+    const int64_t end = run.end_ns.load(std::memory_order_relaxed);
+    run.extend_until_ns[size_t(kind)].store(
+        std::min(t.begin_ns + TIMELINE_SLICE_CAP_NS, end + TIMELINE_MERGE_GAP_NS - 1),
+        std::memory_order_relaxed);
 }
 
 void timeline_thread_rests(timeline_log& tl) {
     if (timeline_self.generation != tl.generation || !timeline_self.track) return;
-    std::lock_guard lock(timeline_self.track->mu);
+    std::lock_guard lock(tl.mu);
     write_pending(tl, *timeline_self.track);
 }
 
@@ -372,17 +389,14 @@ void timeline_wait_begins(timeline_log& tl, int64_t begin_ns) {
 void timeline_frame(timeline_log& tl, int64_t t_ns, bool start_frame, uint64_t picture, int frame,
                     uint64_t checksum, int x, int y) {
     timeline_track& t = track_of_self(tl, t_ns);
-    {
-        // A wait of the video thread ends before the picture it came in.
-        std::lock_guard track_lock(t.mu);
-        write_pending(tl, t);
-    }
     const int64_t last = t.last_select_ns;
     t.last_select_ns = t_ns;
     json row = instant(start_frame ? "frame start" : "frame select", t_ns, t.tid);
     row["args"] = {{"frame", frame}, {"checksum", hex(checksum, 16)}};
     if (!start_frame) row["args"]["picture"] = picture;
     std::lock_guard lock(tl.mu);
+    // A wait of the video thread ends before the picture it came in.
+    write_pending(tl, t);
     // The slice ends here: it sorts by its end, which nothing can precede.
     if (last != INT64_MIN && !start_frame)
         push(tl, t_ns, t.tid, slice("picture", last, t_ns, t.tid, {{"picture", picture}}));
@@ -503,16 +517,8 @@ void timeline_close(timeline_log& tl) {
     if (!tl.on) return;
     std::vector<held_row> rest;
     {
-        std::vector<timeline_track*> tracks;
-        {
-            std::lock_guard lock(tl.mu);
-            for (const auto& t : tl.tracks) tracks.push_back(t.get());
-        }
-        for (timeline_track* t : tracks) {
-            std::lock_guard track_lock(t->mu);
-            write_pending(tl, *t);
-        }
         std::lock_guard lock(tl.mu);
+        for (const auto& t : tl.tracks) write_pending(tl, *t);
         settle_runs(tl, INT64_MAX);
         if (tl.fill_depth != 0) write_fill(tl, INT64_MAX, tl.fill_tid, tl.fill_depth);
         rest = held_take_before(tl.rows, INT64_MAX);

@@ -34,6 +34,7 @@
 #include "sim/capture/capture_errors.h"
 #include "sim/capture/ordered_rows.h"
 #include "sim/capture/timeline_thinning.h"
+#include "sim/models/wait_run.h"
 
 namespace sim {
 
@@ -43,18 +44,19 @@ namespace sim {
 // The run of waits not yet written is its thread's: the thread begins it,
 // extends it and writes it, and a run that nothing extends any more is
 // written when the thread does anything else (another kind of wait, a
-// frame select, a join, its end). A wait that extends the run, the common
-// case, takes no lock; the end of the run of the board takes the lock to
-// write what is left.
+// frame select, a join, its end). Its end, count and the bound up to which
+// a wait extends it are in the thread's own wait_run, beside its clock
+// (sim/models/wait_run.h), so that a wait that extends it, the common case,
+// takes neither a lock nor a look at the track; the end of the run of the
+// board writes what is left.
 struct timeline_track {
     int tid = 0;
-    std::mutex mu;  // a run written, or begun
-    std::atomic<bool> open{false};
+    // Under timeline_log::mu: the run's thread's wait_run (none before its
+    // first wait), whether a run is open, and its kind and start.
+    wait_run* run = nullptr;
+    bool open = false;
     wait_kind kind = wait_kind::fifo;
     int64_t begin_ns = 0;
-    std::atomic<int64_t> end_ns{0};
-    std::atomic<uint64_t> count{0};  // waits or pauses in the run
-    std::atomic<uint64_t> us{0};     // pauses: the microseconds asked for
     // The start of the run (or of a wait under way), INT64_MAX without one:
     // the beat writes nothing from there on.
     std::atomic<int64_t> held_from_ns{INT64_MAX};
@@ -121,27 +123,18 @@ bool timeline_open(timeline_log& tl, const std::string& path, const timeline_met
 // starting at board time `start_ns`.
 void timeline_thread_begins(timeline_log& tl, int64_t start_ns);
 
-// A wait of the calling thread from `begin_ns` to `end_ns`; `us` is what a
-// pause asked for. Inline: a thread that waits on a full FIFO does so
-// millions of times a board second, nearly always extending its run, which
-// only the thread itself writes (slice_extends).
-void timeline_wait_on(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t end_ns,
-                      unsigned us);
-inline void timeline_wait(timeline_log& tl, wait_kind kind, int64_t begin_ns, int64_t end_ns,
-                          unsigned us = 0) {
-    timeline_track* t = timeline_self.track;
-    if (timeline_self.generation == tl.generation && t && t->open.load(std::memory_order_relaxed) &&
-        t->kind == kind &&
-        begin_ns - t->end_ns.load(std::memory_order_relaxed) < TIMELINE_MERGE_GAP_NS &&
-        end_ns - t->begin_ns <= TIMELINE_SLICE_CAP_NS) [[likely]] {
-        if (end_ns > t->end_ns.load(std::memory_order_relaxed))
-            t->end_ns.store(end_ns, std::memory_order_relaxed);
-        t->count.store(t->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        if (us != 0)
-            t->us.store(t->us.load(std::memory_order_relaxed) + us, std::memory_order_relaxed);
+// A wait of the calling thread from `begin_ns` to `end_ns`; `run` is the
+// thread's own (its clock's), kept by this log alone, and `us` what a pause
+// asked for. Inline: a thread that waits on a full FIFO does so millions of
+// times a board second, nearly always extending its run within the bound
+// the log set (wait_run_extends); the log sees the others.
+void timeline_wait_on(timeline_log& tl, wait_run& run, wait_kind kind, int64_t begin_ns,
+                      int64_t end_ns, unsigned us);
+inline void timeline_wait(timeline_log& tl, wait_run& run, wait_kind kind, int64_t begin_ns,
+                          int64_t end_ns, unsigned us = 0) {
+    if (wait_run_extends(run, kind, end_ns, us)) [[likely]]
         return;
-    }
-    timeline_wait_on(tl, kind, begin_ns, end_ns, us);
+    timeline_wait_on(tl, run, kind, begin_ns, end_ns, us);
 }
 // A wait that may take a while in real time begins: nothing after
 // `begin_ns` is written until it is recorded.
@@ -158,8 +151,9 @@ void timeline_codec_write(timeline_log& tl, int64_t t_ns, unsigned reg, unsigned
 // The DAC plays at `hz` from `t_ns` (0: it stopped).
 void timeline_dac_rate(timeline_log& tl, int64_t t_ns, uint32_t hz);
 // The FIFO holds `level` pairs at `t_ns`; `dry_from_ns` is the start of a
-// dry spell under way, INT64_MIN without one. Inline: it comes with every
-// FIFO access (one at a time), most of them inside the window under way.
+// dry spell under way, INT64_MIN without one. Inline: it comes with the
+// FIFO's accesses that may move the fill (one at a time), most of them
+// inside the window under way.
 void timeline_fifo_sample(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,
                           int64_t dry_from_ns);
 inline void timeline_fifo_fill(timeline_log& tl, int64_t t_ns, uint32_t level, uint32_t depth,

@@ -8,9 +8,10 @@
 // of the last one's end, of the same kind, extends it, up to a second, so a
 // thread that waits all the time is one slice a second.
 //
-// The FIFO's fill is seen at every access: the DAC takes a pair a sample
-// period and the program refills it in bursts (from an eighth to full every
-// few milliseconds), so a look now and then would land on one phase of it
+// The FIFO's fill is seen at every access that may move it (a push, a read
+// when a take of the DAC's was due): the DAC takes a pair a sample period
+// and the program refills it in bursts (from an eighth to full every few
+// milliseconds), so a look now and then would land on one phase of it
 // only. Each window of TIMELINE_FILL_WINDOW_NS gives its low and its high
 // point, at their times. A point is written when it differs from the last
 // written value by a step (a 32nd of the depth), or reaches empty or full;
@@ -26,9 +27,9 @@
 #include <cstdlib>
 #include <utility>
 
-namespace sim {
+#include "sim/models/wait_run.h"
 
-enum class wait_kind { fifo, i2c, usleep };
+namespace sim {
 
 inline constexpr int64_t TIMELINE_MERGE_GAP_NS = 1000000;
 inline constexpr int64_t TIMELINE_SLICE_CAP_NS = 1000000000;

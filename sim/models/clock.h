@@ -36,6 +36,7 @@
 
 #include "sim/models/board_pause.h"
 #include "sim/models/faults.h"
+#include "sim/models/wait_run.h"
 
 namespace sim {
 
@@ -83,6 +84,8 @@ struct thread_clock {
     // The kernel's id of the thread: a thread that stopped touching the board
     // is only taken as idle while it is blocked, not while it waits for a core.
     int tid = 0;
+    // Its latest run of waits, where its accesses are (wait_run.h).
+    wait_run waits;
 };
 
 struct board_clock {

@@ -31,6 +31,7 @@ struct timeline_rig {
     std::string path;
     sim::capture_error_log errors;
     timeline_log tl;
+    sim::wait_run waits;  // the calling thread's, as its clock keeps it
 
     explicit timeline_rig(const sim::timeline_meta& meta = {"floatshow", {"floatshow"}, {}}) {
         path = make_temp_dir("timeline") + "/run.json";
@@ -230,7 +231,8 @@ TEST(Timeline, WaitsInARunAreOneSliceAndAnOpenRunHoldsTheRowsAfterIt) {
     timeline_log& tl = rig.tl;
     // A thousand polls that each found the FIFO full for 20 us, back to back.
     for (int i = 0; i < 1000; ++i)
-        sim::timeline_wait(tl, wait_kind::fifo, 10 * kMs + i * 20000, 10 * kMs + (i + 1) * 20000);
+        sim::timeline_wait(tl, rig.waits, wait_kind::fifo, 10 * kMs + i * 20000,
+                           10 * kMs + (i + 1) * 20000);
     sim::timeline_codec_write(tl, 31 * kMs, 4, 0x012);
     // The run might still grow: the rows after its start wait.
     sim::timeline_beat(tl, 32 * kMs);
@@ -248,10 +250,10 @@ TEST(Timeline, WaitsInARunAreOneSliceAndAnOpenRunHoldsTheRowsAfterIt) {
     EXPECT_EQ(seen[1]["name"], "codec write");
 
     // Pauses: each its own slice unless back to back.
-    sim::timeline_wait(tl, wait_kind::usleep, 40 * kMs, 50 * kMs, 10000);
-    sim::timeline_wait(tl, wait_kind::i2c, 50 * kMs, 50 * kMs + 20700);
-    sim::timeline_wait(tl, wait_kind::usleep, 51 * kMs, 61 * kMs, 10000);
-    sim::timeline_wait(tl, wait_kind::usleep, 61 * kMs, 71 * kMs, 10000);
+    sim::timeline_wait(tl, rig.waits, wait_kind::usleep, 40 * kMs, 50 * kMs, 10000);
+    sim::timeline_wait(tl, rig.waits, wait_kind::i2c, 50 * kMs, 50 * kMs + 20700);
+    sim::timeline_wait(tl, rig.waits, wait_kind::usleep, 51 * kMs, 61 * kMs, 10000);
+    sim::timeline_wait(tl, rig.waits, wait_kind::usleep, 61 * kMs, 71 * kMs, 10000);
     sim::timeline_close(tl);
     const timeline_data t = rig.read();
     const auto pauses = t.named("usleep", "X");
@@ -268,7 +270,7 @@ TEST(Timeline, AThreadThatWaitsAllTheTimeMakesOneSliceASecond) {
     timeline_rig rig;
     const int64_t period = 22676;  // one pair at 44.1 kHz
     for (int64_t t = 0; t < 10000 * kMs; t += period)
-        sim::timeline_wait(rig.tl, wait_kind::fifo, t, t + period - 600);
+        sim::timeline_wait(rig.tl, rig.waits, wait_kind::fifo, t, t + period - 600);
     sim::timeline_close(rig.tl);
     const auto waits = rig.read().named("fifo wait", "X");
     EXPECT_GE(waits.size(), 10u);
@@ -486,6 +488,36 @@ TEST(Timeline, OnTheBoardTheTraceShowsWhatTheEventsAndSummaryShow) {
     ASSERT_EQ(pause.size(), 1u);
     EXPECT_EQ(pause[0]["dur"], 20000.0);
     EXPECT_EQ(t.named("dac rate", "C").back()["args"]["hz"], 44100);
+}
+
+TEST(Timeline, OnTheBoardTheFillShowsTheTakesOfADacStartedUnderAFullFifo) {
+    const std::string path = make_temp_dir("timeline") + "/run.json";
+    board_rig rig("timeline=" + path);
+    volatile uint32_t* fifo = rig.block(AUDIO_FIFO_PHYS);
+    rig.push(256);  // full, with nothing to take it
+    rig.busy(101000000);
+    // A new window of the fill, seen full; then the DAC takes while the
+    // program reads the level.
+    ASSERT_EQ(reg_read(fifo, FIFO_LEVEL), 256u);
+    rig.start_dac();
+    uint32_t low = UINT32_MAX;
+    int64_t low_ns = 0;
+    for (const int64_t until = rig.now() + 3000000; rig.now() < until;) {
+        const uint32_t level = reg_read(fifo, FIFO_LEVEL);
+        if (level < low) {
+            low = level;
+            low_ns = rig.now();
+        }
+    }
+    ASSERT_LT(low, 256u - 32u);
+    rig.finish();
+    // The lowest the program saw is a point of the fill, at the read that saw
+    // it first.
+    const auto fill = read_timeline(path).named("fifo fill", "C");
+    const auto low_point = std::find_if(fill.begin(), fill.end(), [&](const json& c) {
+        return c["args"]["pairs"] == low && c["ts"] == double(low_ns) / 1000.0;
+    });
+    EXPECT_NE(low_point, fill.end());
 }
 
 TEST(Timeline, AnotherCaptureThatFailsIsAnInstantOfTheBoard) {
