@@ -121,8 +121,15 @@ void keep_shown_frame(video_side& v, const frame_view& scanned) {
     shown.fr_regs = v.fr.regs;
     shown.width = scanned.pixels ? scanned.width : 0;
     shown.height = scanned.pixels ? scanned.height : 0;
-    shown.pixels.resize(scanned.pixels ? scanned.bytes() : 0);
-    if (scanned.pixels) memcpy(shown.pixels.data(), scanned.pixels, scanned.bytes());
+    // Under the video side's lock, where the view takes its reference: a
+    // copy held by the board alone stays so until the lock is let go.
+    if (!shown.pixels || shown.pixels.use_count() > 1) {
+        std::swap(shown.pixels, shown.spare);
+        if (!shown.pixels || shown.pixels.use_count() > 1)
+            shown.pixels = std::make_shared<std::vector<uint8_t>>();
+    }
+    shown.pixels->resize(scanned.pixels ? scanned.bytes() : 0);
+    if (scanned.pixels) memcpy(shown.pixels->data(), scanned.pixels, scanned.bytes());
 }
 
 board_face board_face_of(virtual_board& b) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,11 +67,13 @@ struct run_until_state {
 // window and its snapshots: the program rewrites a frame buffer as soon as
 // it has selected the other one (at a pass's start even the one shown), so
 // the pixels are copied at the select, once the window has asked for them.
+// The view is handed the copy itself (board_picture::pixels), so a copy it
+// still holds is left alone and the next select takes the spare.
 struct shown_frame {
     bool kept = false;  // copied at every select once the window has asked
     std::array<uint32_t, FR_REG_WORDS> fr_regs{};  // the registers it was scanned with
     int width = 0, height = 0;                     // 0: nothing scanned
-    std::vector<uint8_t> pixels;
+    std::shared_ptr<std::vector<uint8_t>> pixels, spare;
 };
 
 // Mixer and frame reader: the video thread's blocks, under the board's

@@ -33,7 +33,7 @@ board_picture picture_now(const board_face& face) {
 json control_status(const board_face& face, const board_controls& controls) {
     const board_figures f = face.read_figures(face.ctx);
     const board_picture p = picture_now(face);
-    const uint64_t sum = p.width ? picture_checksum({p.pixels.data(), p.pixels.size()}) : 0;
+    const uint64_t sum = p.width ? picture_checksum({p.pixels->data(), p.pixels->size()}) : 0;
     return {
         {"time_ns", f.board_ns},
         {"pace", face.settings.pace == board_pace::fast ? "fast" : "realtime"},

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,13 @@ struct board_picture {
     mixer mix;
     frame_reader fr;
     uint64_t pictures = 0;
-    int width = 0, height = 0;    // of layer 2's frame; 0 when nothing is scanned
-    std::vector<uint8_t> pixels;  // BGR0, rows without gaps
-    frame_view layer2() const { return {width ? pixels.data() : nullptr, width, height}; }
+    int width = 0, height = 0;  // of layer 2's frame; 0 when nothing is scanned
+    // BGR0, rows without gaps: the board's own copy from the select, shared
+    // rather than copied again, and never written while it is shared.
+    std::shared_ptr<const std::vector<uint8_t>> pixels;
+    frame_view layer2() const {
+        return {width && pixels ? pixels->data() : nullptr, width, height};
+    }
 };
 
 // The run's figures at a moment.

@@ -106,7 +106,7 @@ void draw_layer(live_window& w, const SDL_Rect& to) {
         w.layer_height = p.height;
     }
     if (!w.layer) return;
-    SDL_UpdateTexture(w.layer, nullptr, p.pixels.data(), p.width * 4);
+    SDL_UpdateTexture(w.layer, nullptr, p.pixels->data(), p.width * 4);
     SDL_RenderCopy(w.renderer, w.layer, nullptr, &to);
 }
 
@@ -145,7 +145,7 @@ void halve_layer(const board_picture& p, SDL_Surface* dst, const SDL_Rect& to,
     const size_t stride = size_t(p.width) * 4;
     for (int y = seen.y; y < seen.y + seen.h; ++y) {
         const uint8_t* a =
-            p.pixels.data() + size_t(2 * (y - to.y)) * stride + size_t(2 * (seen.x - to.x)) * 4;
+            p.pixels->data() + size_t(2 * (y - to.y)) * stride + size_t(2 * (seen.x - to.x)) * 4;
         halve_row_bgr0(a, a + stride,
                        static_cast<uint8_t*>(dst->pixels) + ptrdiff_t(y) * dst->pitch + seen.x * 4,
                        seen.w);
@@ -166,8 +166,8 @@ void stretch_layer(const board_picture& p, SDL_Surface* dst, const SDL_Rect& to,
         return;
     }
     SDL_Surface* src =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(p.pixels.data()), p.width, p.height,
-                                           32, p.width * 4, SDL_PIXELFORMAT_RGB888);
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(p.pixels->data()), p.width,
+                                           p.height, 32, p.width * 4, SDL_PIXELFORMAT_RGB888);
     if (!src) return;
     const double sx = double(p.width) / to.w, sy = double(p.height) / to.h;
     SDL_Rect from{int(std::lround((seen.x - to.x) * sx)), int(std::lround((seen.y - to.y) * sy)),

@@ -54,7 +54,7 @@ void select_frame(const board_rig& rig, int f) {
 std::string picture_value(const board_picture& p) {
     if (p.width != kWidth || p.height != kHeight) return "no frame";
     std::vector<uint32_t> words(kWords);
-    memcpy(words.data(), p.pixels.data(), kWords * 4);
+    memcpy(words.data(), p.pixels->data(), kWords * 4);
     const uint32_t first = words[0];
     for (uint32_t w : words)
         if (w != first) return "torn";
