@@ -37,13 +37,13 @@ namespace {
 // its rows from its start until it is over. The thread's run of waits takes
 // most of them on its own; the wait ends where clock_wait_until takes the
 // thread (a condition that never ends costs the poll no more than itself).
-inline void timeline_polled(virtual_board& b, thread_clock& tc, const bus_block& blk, int64_t begin,
+inline void timeline_polled(virtual_board& b, thread_clock& tc, wait_kind kind, int64_t begin,
                             int64_t until) {
     if (b.clock.pace == board_pace::realtime) [[unlikely]]
         timeline_wait_begins(b.timeline, begin);
     clock_wait_until(b.clock, tc, until);
-    timeline_wait(b.timeline, tc.waits, &blk == &bus_table[0] ? wait_kind::fifo : wait_kind::i2c,
-                  begin, until == INT64_MAX ? begin : std::max(begin, until));
+    timeline_wait(b.timeline, tc.waits, kind, begin,
+                  until == INT64_MAX ? begin : std::max(begin, until));
 }
 
 }  // namespace
@@ -114,6 +114,7 @@ uint32_t op_read(void* ctx, uint32_t phys) {
     const unsigned word = (phys - blk->base) / 4;
     int64_t now;
     bus_answer a;
+    wait_kind polled = wait_kind::fifo;  // what a poll that finds its block busy waits for
     if (blk == &bus_table[0]) {
         now = clock_access(b.clock, tc, true);
         const std::lock_guard lock(b.audio_mu);
@@ -122,6 +123,7 @@ uint32_t op_read(void* ctx, uint32_t phys) {
         now = clock_access(b.clock, tc, blk->costs_bus_time);
         const std::lock_guard lock(b.*blk->lock);
         a = blk->read(b, word, now);
+        polled = wait_kind::i2c;
     }
     // What the access set off goes on before the thread waits; a strict
     // run ends once the access is traced.
@@ -132,7 +134,7 @@ uint32_t op_read(void* ctx, uint32_t phys) {
     }
     if (a.wait_until != INT64_MIN) {
         if (b.timeline.on) [[unlikely]]
-            timeline_polled(b, tc, *blk, now, a.wait_until);
+            timeline_polled(b, tc, polled, now, a.wait_until);
         else
             clock_wait_until(b.clock, tc, a.wait_until);
     }
