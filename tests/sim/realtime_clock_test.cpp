@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,13 @@ long sleeps_so_far() {
     return u.ru_nvcsw;
 }
 
+// Involuntary ones: the host took its core away.
+long held_off_so_far() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nivcsw;
+}
+
 struct realtime_board {
     board_clock c;
     explicit realtime_board(uint32_t bus_ns = kBusNs) {
@@ -38,25 +46,38 @@ struct realtime_board {
 
 TEST(RealtimeClock, PollsCostBusTimeAndTheThreadSleepsItOff) {
     // Reads of a word whose answer never changes (the I2C master stuck
-    // busy), on a bus so slow that each poll puts the thread well ahead of
-    // wall time whatever the host's load: 50 ms of board time, asleep.
+    // busy), on a bus so slow that a poll begun near wall time puts the
+    // thread well ahead of it: 5 ms of board time a poll, to be slept off.
+    // A loaded host may hold the thread off its core (wall time then goes
+    // on without it) or wake it late (it begins behind): such a poll need
+    // not sleep, and is not counted.
     constexpr uint32_t kSlowBusNs = 5000000;
+    // Room for the host's delays between a poll's start and its look at
+    // wall time, short of being held off (which is counted apart).
+    constexpr int64_t kRoomNs = 2000000;
+    constexpr int kCounted = 8;
     realtime_board b(kSlowBusNs);
     thread_clock& t = clock_self(b.c);
-    const long slept = sleeps_so_far();
     const int64_t start = clock_now(b.c, t);
     int64_t most_ahead = 0;
-    constexpr int kPolls = 10;
-    for (int i = 0; i < kPolls; ++i) {
+    int polls = 0, counted = 0;
+    for (; polls < 400 && counted < kCounted; ++polls) {
+        const long slept = sleeps_so_far(), held_off = held_off_so_far();
+        const int64_t board = clock_now(b.c, t);
+        const int64_t ahead = board - clock_realtime_now(b.c);
         clock_access(b.c, t, true);
         clock_wait_until(b.c, t, INT64_MAX);
         most_ahead = std::max(most_ahead, clock_now(b.c, t) - clock_realtime_now(b.c));
+        if (ahead + kSlowBusNs - kRoomNs <= REALTIME_AHEAD_NS || held_off_so_far() != held_off)
+            continue;
+        ++counted;
+        EXPECT_GT(sleeps_so_far(), slept)
+            << "poll " << polls << " began " << ahead << " ns ahead and passed its time awake";
     }
-    const int64_t took = clock_now(b.c, t) - start;
-    EXPECT_GE(took, int64_t(kPolls) * kSlowBusNs);
+    EXPECT_EQ(counted, kCounted) << "too few polls of " << polls << " ran undisturbed";
+    EXPECT_GE(clock_now(b.c, t) - start, int64_t(polls) * kSlowBusNs);
     EXPECT_LE(most_ahead, REALTIME_AHEAD_NS + REALTIME_CHECK_NS + kSlowBusNs)
         << "the thread sleeps once it is ahead";
-    EXPECT_GE(sleeps_so_far() - slept, 5) << "the polls' time passed asleep";
 }
 
 TEST(RealtimeClock, AWaitForAKnownMomentTakesTheThreadThereAndItsNextAccessSleeps) {
