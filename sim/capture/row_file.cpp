@@ -2,11 +2,16 @@
 #include "sim/capture/row_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace sim {
@@ -18,28 +23,37 @@ constexpr size_t kGather = 1 << 20;
 // A tail up to this size is moved along in place; a longer one is copied
 // into a new file that then takes the old one's name.
 constexpr uint64_t kMoveInPlace = 4 << 20;
+// The memory shared with the writer, mapped before it is forked (only the
+// pages used take room), and what it keeps of them after an ask.
+constexpr size_t kShared = size_t(64) << 20;
+constexpr size_t kSharedKept = 2 * kGather;
 
-bool write_all(int fd, std::string_view data, off_t at, size_t* done = nullptr);
+// What the writer is asked to do with the file that comes with the ask.
+enum class write_op : uint32_t {
+    append,  // the rows, then the tail, at `written`
+    insert,  // the rows at `at`, those from there on moved along, then the tail
+    end,     // no file: the writer ends
+};
 
-void fail(row_file& f, int err) {
-    if (f.error == 0) f.error = err != 0 ? err : EIO;
-    if (f.fd >= 0) {
-        // What reached the file beyond the last whole row goes again; the
-        // tail comes back if the disk takes it.
-        if (ftruncate(f.fd, off_t(f.written)) != 0) {
-        }
-        if (!f.tail.empty() && !write_all(f.fd, f.tail, off_t(f.written)) &&
-            ftruncate(f.fd, off_t(f.written)) != 0) {
-        }
-        close(f.fd);
-    }
-    f.fd = -1;
-    f.pending.clear();
-}
+// The shared memory holds the rows from its start, then (insert) room for
+// the rows moved along, then the tail.
+struct write_ask {
+    write_op op = write_op::end;
+    uint64_t at = 0;
+    uint64_t written = 0;  // the file's whole rows, before the tail
+    uint64_t rows = 0;
+    uint64_t moved = 0;
+    uint64_t tail = 0;
+};
+
+struct write_done {
+    int error = 0;      // errno of the failure, or 0
+    uint64_t done = 0;  // append: the bytes that did go in
+};
 
 // Writes all of `data` at `at` (or appends, at -1); false on any failure,
-// with what did go in `*done`.
-bool write_all(int fd, std::string_view data, off_t at, size_t* done) {
+// with errno set and what did go in `*done`.
+bool write_all(int fd, std::string_view data, off_t at, size_t* done = nullptr) {
     if (done) *done = 0;
     while (!data.empty()) {
         const ssize_t n =
@@ -52,30 +66,6 @@ bool write_all(int fd, std::string_view data, off_t at, size_t* done) {
         data.remove_prefix(size_t(n));
         if (done) *done += size_t(n);
         if (at >= 0) at += n;
-    }
-    return true;
-}
-
-// Appends whole rows at the file's end, `written` bytes in. A process
-// killed (SIGKILL) in the middle of a write leaves what the kernel copied
-// up to the page it was at: each write here goes at most to the row that
-// crosses the next page of the file, so that such a kill cuts at most that
-// one row, and only in the moment between its two pages.
-bool append_rows(int fd, std::string_view rows, uint64_t written, size_t* done) {
-    constexpr uint64_t kPage = 4096;
-    *done = 0;
-    while (!rows.empty()) {
-        const size_t room = size_t(kPage - (written + *done) % kPage);
-        size_t n = rows.size();
-        if (n > room) {
-            const size_t end = rows.find('\n', room - 1);
-            n = end == std::string_view::npos ? rows.size() : end + 1;
-        }
-        size_t went = 0;
-        const bool ok = write_all(fd, rows.substr(0, n), -1, &went);
-        *done += went;
-        if (!ok) return false;
-        rows.remove_prefix(n);
     }
     return true;
 }
@@ -95,18 +85,170 @@ bool read_all(int fd, char* to, size_t n, off_t at) {
     return true;
 }
 
-// The tail [at, written) moved along by rows.size(), rows put before it,
-// in place. The part that lies past the old end is written first: when the
-// disk cannot take it the file is cut back as it was, whole.
-bool insert_in_place(row_file& f, uint64_t at, std::string_view rows) {
-    std::string moved(rows.size() + size_t(f.written - at), '\0');
-    rows.copy(moved.data(), rows.size());
-    if (!read_all(f.fd, moved.data() + rows.size(), size_t(f.written - at), off_t(at)))
+// The writer runs in a child forked from a process with threads: it makes
+// async-signal-safe calls only (no allocation, no locks), and ends with
+// _exit.
+
+write_done writer_append(int fd, const char* shared, const write_ask& a) {
+    size_t done = 0;
+    if (write_all(fd, {shared, size_t(a.rows + a.tail)}, off_t(a.written), &done)) return {};
+    return {errno, done};
+}
+
+// The rows moved along are read in after the new ones. The part that lies
+// past the old end is written first: when the disk cannot take it the file
+// is cut back as it was, whole.
+write_done writer_insert(int fd, char* shared, const write_ask& a) {
+    if (!read_all(fd, shared + a.rows, size_t(a.moved), off_t(a.at))) return {errno, 0};
+    const std::string_view all(shared, size_t(a.rows + a.moved + a.tail));
+    const size_t inside = size_t(a.moved);
+    if (!write_all(fd, all.substr(inside), off_t(a.written)) ||
+        !write_all(fd, all.substr(0, inside), off_t(a.at)))
+        return {errno, 0};
+    return {};
+}
+
+// The ask, with the file's descriptor in `*fd` (-1 for none); false when
+// the board is gone.
+bool writer_receive(int sock, write_ask* a, int* fd) {
+    *fd = -1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    auto* to = reinterpret_cast<char*>(a);
+    size_t got = 0;
+    while (got < sizeof *a) {
+        iovec io{to + got, sizeof *a - got};
+        msghdr m{};
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        const ssize_t n = recvmsg(sock, &m, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+                memcpy(fd, CMSG_DATA(c), sizeof(int));
+        }
+        got += size_t(n);
+    }
+    return true;
+}
+
+[[noreturn]] void writer(int sock, char* shared) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    // A Ctrl-C reaches the whole process group: the board finishes the file.
+    sigaction(SIGINT, &ignore, nullptr);
+    sigaction(SIGTERM, &ignore, nullptr);
+    // The board's other files are not the writer's to hold open (a socket
+    // held here would keep another writer from seeing the board go).
+    if (sock > 0) close_range(0, unsigned(sock) - 1, 0);
+    close_range(unsigned(sock) + 1, ~0U, 0);
+    for (;;) {
+        write_ask a;
+        int fd = -1;
+        if (!writer_receive(sock, &a, &fd) || a.op == write_op::end) _exit(0);
+        write_done d{EBADF, 0};
+        if (fd >= 0) {
+            d = a.op == write_op::append ? writer_append(fd, shared, a)
+                                         : writer_insert(fd, shared, a);
+            close(fd);
+        }
+        if (send(sock, &d, sizeof d, MSG_NOSIGNAL) != ssize_t(sizeof d)) _exit(0);
+    }
+}
+
+// Sends the ask with the file and waits for what came of it; false (errno
+// set) when the writer could not be reached.
+bool ask_writer(row_file& f, write_ask a, write_done* d) {
+    iovec io{&a, sizeof a};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    if (a.op != write_op::end) {
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&m);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        memcpy(CMSG_DATA(c), &f.fd, sizeof(int));
+    }
+    ssize_t n;
+    while ((n = sendmsg(f.to_writer, &m, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (n != ssize_t(sizeof a)) {
+        errno = EPIPE;
         return false;
-    const std::string_view all = moved;
-    const size_t inside = size_t(f.written - at);
-    return write_all(f.fd, all.substr(inside), off_t(f.written)) &&
-           write_all(f.fd, all.substr(0, inside), off_t(at));
+    }
+    if (a.op == write_op::end) return true;
+    while ((n = recv(f.to_writer, d, sizeof *d, MSG_WAITALL)) < 0 && errno == EINTR) {
+    }
+    if (n != ssize_t(sizeof *d)) {
+        errno = EPIPE;
+        return false;
+    }
+    return true;
+}
+
+// Hands `rows` (and the tail) to the writer for `op`; false with errno set
+// when it could not be written, `*done` then the bytes that did go in. The
+// caller sees that they fit in the shared memory.
+bool hand_over(row_file& f, write_op op, uint64_t at, std::string_view rows, size_t* done) {
+    const uint64_t moved = op == write_op::insert ? f.written - at : 0;
+    const size_t used = size_t(rows.size() + moved + f.tail.size());
+    *done = 0;
+    rows.copy(f.shared, rows.size());
+    f.tail.copy(f.shared + rows.size() + moved, f.tail.size());
+    write_done d;
+    const bool asked = ask_writer(f, {op, at, f.written, rows.size(), moved, f.tail.size()}, &d);
+    // A large ask (a long move) leaves no lasting room behind.
+    if (used > kSharedKept && madvise(f.shared + kSharedKept, used - kSharedKept, MADV_REMOVE)) {
+    }
+    if (!asked) return false;
+    *done = size_t(d.done);
+    errno = d.error;
+    return d.error == 0;
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+// Ends the writer and waits for it.
+void end_writer(row_file& f) {
+    if (f.to_writer >= 0) {
+        write_done none;
+        ask_writer(f, {}, &none);
+    }
+    close_fd(f.to_writer);
+    if (f.writer > 0) {
+        int ws = 0;
+        while (waitpid(f.writer, &ws, 0) < 0 && errno == EINTR) {
+        }
+    }
+    f.writer = -1;
+    if (f.shared) munmap(f.shared, kShared);
+    f.shared = nullptr;
+}
+
+void fail(row_file& f, int err) {
+    if (f.error == 0) f.error = err != 0 ? err : EIO;
+    end_writer(f);
+    if (f.fd >= 0) {
+        // What reached the file beyond the last whole row goes again; the
+        // tail comes back if the disk takes it.
+        if (ftruncate(f.fd, off_t(f.written)) != 0) {
+        }
+        if (!f.tail.empty() && !write_all(f.fd, f.tail, off_t(f.written)) &&
+            ftruncate(f.fd, off_t(f.written)) != 0) {
+        }
+        close(f.fd);
+    }
+    f.fd = -1;
+    f.pending.clear();
 }
 
 // A new file with the rows put in, which takes the old one's name: a run
@@ -146,7 +288,30 @@ bool row_file_open(row_file& f, const std::string& path) {
     f = row_file{};
     f.path = path;
     f.fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    return f.fd >= 0;
+    if (f.fd < 0) return false;
+    int sock[2] = {-1, -1};
+    void* shared = mmap(nullptr, kShared, PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    f.shared = shared == MAP_FAILED ? nullptr : static_cast<char*>(shared);
+    pid_t pid = -1;
+    if (f.shared && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) == 0) {
+        pid = fork();
+        if (pid == 0) {
+            close(sock[0]);
+            writer(sock[1], f.shared);
+        }
+    }
+    const int err = errno;
+    if (sock[1] >= 0) close(sock[1]);
+    f.to_writer = sock[0];
+    if (pid > 0) {
+        f.writer = pid;
+        return true;
+    }
+    end_writer(f);
+    close_fd(f.fd);
+    errno = err;
+    return false;
 }
 
 void row_file_add(row_file& f, std::string_view rows) {
@@ -157,41 +322,50 @@ void row_file_add(row_file& f, std::string_view rows) {
 
 bool row_file_flush(row_file& f) {
     if (f.fd < 0) return false;
-    if (f.pending.empty()) return true;
-    // The tail goes with the last rows, over the one before.
-    const size_t rows = f.pending.size();
-    f.pending += f.tail;
-    size_t done = 0;
-    if (!append_rows(f.fd, f.pending, f.written, &done)) {
-        if (done > rows) done = rows;
-        // The whole rows that went in stay.
-        const int err = errno;
-        const size_t whole = f.pending.rfind('\n', done == 0 ? 0 : done - 1);
-        if (done > 0 && whole != std::string::npos) f.written += whole + 1;
-        fail(f, err);
-        return false;
+    std::string_view rest = f.pending;
+    while (!rest.empty()) {
+        // Whole rows that fit with the tail (a row longer than all of the
+        // shared memory goes in parts).
+        const size_t room = kShared - f.tail.size();
+        size_t n = rest.size();
+        if (n > room) {
+            const size_t end = rest.rfind('\n', room - 1);
+            n = end == std::string_view::npos ? room : end + 1;
+        }
+        const std::string_view rows = rest.substr(0, n);
+        size_t done = 0;
+        if (!hand_over(f, write_op::append, f.written, rows, &done)) {
+            // The whole rows that went in stay.
+            const int err = errno;
+            done = std::min(done, rows.size());
+            const size_t whole = rows.rfind('\n', done == 0 ? 0 : done - 1);
+            if (done > 0 && whole != std::string_view::npos) f.written += whole + 1;
+            fail(f, err);
+            return false;
+        }
+        f.written += n;
+        rest.remove_prefix(n);
     }
-    f.written += rows;
     f.pending.clear();
-    if (!f.tail.empty() && lseek(f.fd, off_t(f.written), SEEK_SET) < 0) {
-        fail(f, errno);
-        return false;
-    }
     return true;
 }
 
 bool row_file_insert(row_file& f, uint64_t at, std::string_view rows) {
     if (!row_file_flush(f)) return false;
     if (at > f.written) at = f.written;
-    const bool ok =
-        f.written - at <= kMoveInPlace ? insert_in_place(f, at, rows) : insert_by_copy(f, at, rows);
-    if (!ok) {
-        fail(f, errno);
-        return false;
+    size_t done = 0;
+    bool ok;
+    if (f.written - at <= kMoveInPlace &&
+        rows.size() + (f.written - at) + f.tail.size() <= kShared) {
+        ok = hand_over(f, write_op::insert, at, rows, &done);
+        if (ok) f.written += rows.size();
+    } else {
+        ok = insert_by_copy(f, at, rows);
+        if (ok) f.written += rows.size();
+        // The new file has the rows only: the tail again after them.
+        ok = ok && (f.tail.empty() || hand_over(f, write_op::append, f.written, {}, &done));
     }
-    f.written += rows.size();
-    if ((!f.tail.empty() && !write_all(f.fd, f.tail, off_t(f.written))) ||
-        lseek(f.fd, off_t(f.written), SEEK_SET) < 0) {
+    if (!ok) {
         fail(f, errno);
         return false;
     }
@@ -201,6 +375,7 @@ bool row_file_insert(row_file& f, uint64_t at, std::string_view rows) {
 bool row_file_close(row_file& f) {
     if (f.fd < 0) return f.error == 0;
     if (!row_file_flush(f)) return false;
+    end_writer(f);
     if (close(f.fd) != 0) {
         f.fd = -1;
         if (f.error == 0) f.error = errno;

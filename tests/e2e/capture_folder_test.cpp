@@ -347,11 +347,9 @@ TEST(CaptureFolder, AHardKillLeavesWholePicturesInShownBgr0) {
         const std::string out = f.dir + "/kill";
         const pid_t pid = start_program(argv, board_env(out, settings), f.dir);
         usleep(useconds_t(delay_us));
-        kill_and_wait(pid, SIGKILL);
         // The writer finishes the picture it has once the board is gone.
+        kill_and_wait(pid, SIGKILL);
         const std::string path = out + "/shown.bgr0";
-        for (int i = 0; i < 2000 && fs::exists(path) && fs::file_size(path) % kPicture != 0; ++i)
-            usleep(1000);
         const std::string left = read_file(path);
         EXPECT_EQ(left.size() % kPicture, 0u) << left.size();
         EXPECT_TRUE(all.compare(0, left.size(), left) == 0);

@@ -2,9 +2,11 @@
 #include "tests/support/board_run.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,8 +29,13 @@ board_run run_on_board(const std::vector<std::string>& argv, const std::string& 
 
 pid_t start_program(const std::vector<std::string>& argv, const std::string& env,
                     const std::string& cwd, const std::string& out_path) {
+    // The processes a killed program leaves (its captures' writers) come to
+    // this one, in the program's own process group, for kill_and_wait.
+    static const bool reaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    (void)reaper;
     const pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         const char* out = out_path.empty() ? "/dev/null" : out_path.c_str();
         if (!freopen(out, "w", stdout)) _exit(126);
@@ -40,6 +47,7 @@ pid_t start_program(const std::vector<std::string>& argv, const std::string& env
         execv(args[0], args.data());
         _exit(127);
     }
+    setpgid(pid, pid);
     return pid;
 }
 
@@ -60,6 +68,10 @@ int kill_and_wait(pid_t pid, int sig, bool* by_signal) {
     kill(pid, sig);
     int ws = 0;
     waitpid(pid, &ws, 0);
+    // A writer finishes what it was handed once the program is gone: the
+    // files are whole once it has ended too.
+    while (waitpid(-pid, nullptr, 0) > 0 || errno == EINTR) {
+    }
     if (by_signal) *by_signal = !WIFEXITED(ws);
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 }

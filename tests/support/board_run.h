@@ -37,14 +37,16 @@ std::string board_env(const std::string& out, const std::string& settings = "");
 board_run run_on_board(const std::vector<std::string>& argv, const std::string& settings = "",
                        const std::string& cwd = "", double timeout_s = 300);
 
-// Starts `argv` in the background with `env` added, in `cwd`: its standard
-// output goes to `out_path` (nowhere when empty), its standard error nowhere.
+// Starts `argv` in the background with `env` added, in `cwd`, in a process
+// group of its own: its standard output goes to `out_path` (nowhere when
+// empty), its standard error nowhere.
 pid_t start_program(const std::vector<std::string>& argv, const std::string& env,
                     const std::string& cwd, const std::string& out_path = "");
 
-// Sends `sig` to a program started with start_program and waits for it:
-// its exit status, or 128 + the signal's number when the signal's default
-// action ended it (`by_signal` then set).
+// Sends `sig` to a program started with start_program and waits for it and
+// for the processes it left (its captures' writers, which end once it is
+// gone): its exit status, or 128 + the signal's number when the signal's
+// default action ended it (`by_signal` then set).
 int kill_and_wait(pid_t pid, int sig, bool* by_signal = nullptr);
 
 // Starts a program with `env` (one KEY=VALUE) in `cwd`, waits until its
