@@ -4,6 +4,7 @@
 // in the background, the X tools that look at and type into its window, and
 // the figures of a run.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -77,12 +78,20 @@ struct xvfb {
             _exit(127);
         }
         close(fds[1]);
-        char text[16] = {};
-        const ssize_t n = read(fds[0], text, sizeof text - 1);
+        // Xvfb writes the number, then the newline, and ends when the
+        // second write finds the pipe closed: read up to the newline.
+        std::string number;
+        char c = 0;
+        for (ssize_t n; (n = read(fds[0], &c, 1)) != 0 && number.size() < 16;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 || c == '\n') break;
+            number += c;
+        }
+        const bool whole = c == '\n';
         close(fds[0]);
         // Appended rather than ":" + std::string(...): GCC 12 warns wrongly
         // (-Wrestrict) on a literal added to a temporary string.
-        if (n > 0) display = std::string(":").append(text, size_t(n - (text[n - 1] == '\n')));
+        if (whole && !number.empty()) display = std::string(":").append(number);
     }
     // Up to a client's first request, on a loaded machine too.
     bool answers() const {
@@ -184,17 +193,38 @@ inline void press(const std::string& display, const std::string& window, const s
 }
 
 // Presses space until the title says the board is (or is no longer)
-// paused: a loaded machine may lose a key.
+// paused: a loaded machine may lose a key. A key that came is seen in the
+// title within a quarter of a second of the window's next look: it is
+// pressed again only after long enough that a slow window would have
+// shown it, since a second press that came would undo the first.
 inline bool set_paused(const std::string& display, const std::string& window, bool paused) {
-    for (int tries = 0; tries < 5; ++tries) {
+    for (int tries = 0; tries < 3; ++tries) {
         press(display, window, "space");
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 150; ++i) {
             const bool now = window_title(display, window).find("(paused)") != std::string::npos;
             if (now == paused) return true;
             usleep(100000);
         }
     }
     return false;
+}
+
+// A PNG file is whole once it ends with its IEND chunk.
+inline bool png_whole(const std::string& path) {
+    static const std::string iend("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    const std::string text = read_file(path);
+    return text.size() > iend.size() &&
+           text.compare(text.size() - iend.size(), iend.size(), iend) == 0;
+}
+
+// Waits for a PNG the program writes to be whole.
+inline bool wait_for_png(const std::string& path, double timeout_s = 30) {
+    const double until = now_s() + timeout_s;
+    while (!png_whole(path)) {
+        if (now_s() > until) return false;
+        usleep(50000);
+    }
+    return true;
 }
 
 inline double number_after(const std::string& text, const std::string& word) {

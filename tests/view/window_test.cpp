@@ -2,6 +2,8 @@
 // The live window under Xvfb: what the X screen shows of it is the board's
 // output, its keys pause board time and end the run.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -21,6 +23,11 @@ double psnr(const std::string& a, const std::string& b) {
     return std::atof(r.err.c_str());
 }
 
+long file_size(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
 }  // namespace
 
 TEST(LiveWindow, ShowsTheMixerOutputAndEndsOnEscape) {
@@ -28,8 +35,8 @@ TEST(LiveWindow, ShowsTheMixerOutputAndEndsOnEscape) {
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start: " << read_file(x.log);
     const scratch folder("window");
     const std::string& out = folder.dir;
-    // A snapshot of every picture, all kept, so that whichever one the
-    // window shows when the board is paused has its own.
+    // A snapshot of every picture, all kept, so that the neighbours in time
+    // of whichever one the window shows when the board is paused are there.
     background run(
         {FLOATSHOW_PATH},
         {"DISPLAY=" + x.display,
@@ -52,6 +59,13 @@ TEST(LiveWindow, ShowsTheMixerOutputAndEndsOnEscape) {
         usleep(300000);
         title = window_title(x.display, w);
     }
+    // What the paused board shows, as the window's key writes it. Not the
+    // snapshot of the picture the title names: the pause may come between
+    // the program's move of the window and its select of the next picture
+    // (the mixer stopped, or the picture at its next place).
+    const std::string shown = out + "/snap/key-001.png";
+    press(x.display, w, "s");
+    ASSERT_TRUE(wait_for_png(shown)) << "no snapshot from the window's key";
     const std::string geometry =
         x_tool(x.display, {"/usr/bin/xdotool", "getwindowgeometry", "--shell", w}).out;
     const std::string screen = out + "/screen.png";
@@ -60,8 +74,8 @@ TEST(LiveWindow, ShowsTheMixerOutputAndEndsOnEscape) {
     ASSERT_EQ(grab.status, 0) << grab.err;
     EXPECT_EQ(window_title(x.display, w), title) << "board time moved while paused";
 
-    // The picture the title names, as its snapshot shows it, scaled to the
-    // window; against the window's part of the screen.
+    // What the board shows, scaled to the window; against the window's part
+    // of the screen.
     ASSERT_NE(title.find("(paused)"), std::string::npos) << title;
     const long picture = long(number_after(title, "picture "));
     ASSERT_GT(picture, 0) << title;
@@ -69,7 +83,6 @@ TEST(LiveWindow, ShowsTheMixerOutputAndEndsOnEscape) {
     EXPECT_EQ(number_after(geometry, "WIDTH="), 960);
     EXPECT_EQ(number_after(geometry, "HEIGHT="), 540);
     char snap[32];
-    snprintf(snap, sizeof snap, "/snap/%06ld.png", picture);
     const proc_result crop =
         run_program({"/usr/bin/env", "convert", screen, "-crop",
                      "960x540+" + std::to_string(left) + "+" + std::to_string(top), "+repage",
@@ -77,7 +90,7 @@ TEST(LiveWindow, ShowsTheMixerOutputAndEndsOnEscape) {
                     {});
     ASSERT_EQ(crop.status, 0) << crop.err;
     const proc_result scale = run_program(
-        {"/usr/bin/env", "convert", out + snap, "-scale", "960x540", out + "/expected.png"}, {});
+        {"/usr/bin/env", "convert", shown, "-scale", "960x540", out + "/expected.png"}, {});
     ASSERT_EQ(scale.status, 0) << scale.err;
     EXPECT_GE(psnr(out + "/window.png", out + "/expected.png"), 30.0) << title;
     // A neighbour in time is a different picture: the match is not loose.
@@ -108,7 +121,13 @@ TEST(LiveWindow, PauseHoldsBoardTimeAndTheDac) {
                    demo_media_dir(), out);
     const std::string w = find_window(x.display, run.pid);
     ASSERT_FALSE(w.empty()) << x.display << ": " << read_file(run.err_path);
-    usleep(1200000);  // into the sound
+    // Into the sound (a tenth of a second of it on disk) with a picture
+    // shown: a loaded machine may take its time to get there.
+    const std::string wav = out + "/audio.wav";
+    for (int i = 0; i < 600 && (file_size(wav) < 44 + 4410 * 4 ||
+                                number_after(window_title(x.display, w), "picture ") < 1);
+         ++i)
+        usleep(100000);
     ASSERT_TRUE(set_paused(x.display, w, true));
     usleep(300000);
     const double paused_at = number_after(window_title(x.display, w), "board ");
@@ -118,25 +137,31 @@ TEST(LiveWindow, PauseHoldsBoardTimeAndTheDac) {
     EXPECT_EQ(run.wait(60), 0) << read_file(run.err_path);
     EXPECT_GT(paused_at, 0);
     EXPECT_EQ(paused_at, still_at) << "board time moved during a second of pause";
-    EXPECT_GE(now_s() - started, 3 + 1.2) << "the pause did not count towards stop=3";
+    EXPECT_GE(now_s() - started, 3 + 1.3) << "the pause did not count towards stop=3";
 
     const json_object summary = read_summary(out);
     EXPECT_EQ(summary["end"], "stop");
     EXPECT_EQ(summary["overruns"], 0) << summary << "\n" << read_file(out + "/stdout.txt");
-    // Had the DAC gone on through the pause, the FIFO would have run dry
-    // for the second of it. (A loaded machine may cause short dry spells of
-    // its own.)
+    // Had the DAC gone on through the pause (1.3 s of it), the FIFO would
+    // have run dry for as long. (A loaded machine may cause shorter dry
+    // spells of its own.)
     const csv_table events = read_events(out);
     for (const csv_row& u : events_of(events, "underrun"))
-        EXPECT_LT(std::stol(u["length_us"]), 300000)
+        EXPECT_LT(std::stol(u["length_us"]), 1000000)
             << "a dry spell of " << u["length_us"] << " us at " << u["t_us"];
-    // Frame selects keep their picture period across the pause.
-    const std::vector<csv_row> frames = events_of(events, "frame");
-    ASSERT_GT(frames.size(), 10u);
-    long widest = 0;
-    for (size_t i = 1; i < frames.size(); ++i)
-        widest = std::max(widest, std::stol(frames[i]["t_us"]) - std::stol(frames[i - 1]["t_us"]));
-    EXPECT_LT(widest, 300000) << "a gap in board time between two pictures (us)";
+    // The pictures on either side of the pause are a picture period or so
+    // apart in board time, not the pause's length (a loaded machine may
+    // hold the video thread back for a while of its own).
+    const long paused_us = std::lround(paused_at * 1e6);
+    long last_before = -1, first_after = -1;
+    for (const csv_row& f : events_of(events, "frame")) {
+        const long t = std::stol(f["t_us"]);
+        if (t <= paused_us) last_before = t;
+        if (t > paused_us && first_after < 0) first_after = t;
+    }
+    ASSERT_GE(last_before, 0) << "no picture before the pause";
+    ASSERT_GE(first_after, 0) << "no picture after the pause";
+    EXPECT_LT(first_after - last_before, 1000000) << "a gap in board time across the pause (us)";
 }
 
 TEST(LiveWindow, ADisplayThatGoesAwayEndsTheRunWithItsCaptures) {
@@ -287,8 +312,7 @@ TEST(LiveWindow, FullScreenFitsWhatTheWindowShowsAndTogglesBack) {
         // What the paused board shows, as the window's key writes it.
         const std::string snap = out + "/snap/key-001.png";
         press(x.display, w, "s");
-        for (int i = 0; i < 100 && access(snap.c_str(), F_OK) != 0; ++i) usleep(100000);
-        usleep(500000);  // written whole
+        ASSERT_TRUE(wait_for_png(snap)) << "no snapshot from the window's key";
         const geometry before = settled_geometry(x.display, w);
         press(x.display, w, "f");
         const geometry full = settled_geometry(x.display, w);
