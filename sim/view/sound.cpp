@@ -14,7 +14,9 @@ namespace {
 // fall up to 40 ms behind board time while the host keeps the feeding
 // thread off its core, and then catches up at once: what is buffered
 // covers that and a callback's chunk, so that a busy host is not heard.
-constexpr uint32_t kChunkMs = 10;
+// A chunk of 20 ms (SDL's usual 1024 frames at 48 kHz) wakes the device's
+// thread half as often as 10 ms did, for the same depth heard.
+constexpr uint32_t kChunkMs = 20;
 constexpr uint32_t kPrimeMs = 55;
 constexpr uint32_t kTargetMs = 65;
 constexpr uint32_t kMostMs = 120;
