@@ -25,7 +25,7 @@ constexpr size_t kGather = 1 << 20;
 constexpr uint64_t kMoveInPlace = 4 << 20;
 // The memory shared with the writer, mapped before it is forked (only the
 // pages used take room), and what it keeps of them after an ask.
-constexpr size_t kShared = size_t(64) << 20;
+constexpr size_t kShared = size_t(16) << 20;
 constexpr size_t kSharedKept = 2 * kGather;
 
 // What the writer is asked to do with the file that comes with the ask.
