@@ -73,8 +73,11 @@ struct xvfb {
             dup2(to, 1);
             dup2(to, 2);
             const std::string fd = std::to_string(fds[1]);
+            // -noreset: a server resets when its last client goes, and
+            // drops a client that comes meanwhile. The tests' X tools come
+            // and go while the program connects.
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
-                   "-nolisten", "tcp", nullptr);
+                   "-nolisten", "tcp", "-noreset", nullptr);
             _exit(127);
         }
         close(fds[1]);
