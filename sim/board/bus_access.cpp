@@ -36,14 +36,18 @@ namespace {
 // timeline shows it. In real time the wait is slept off: the timeline holds
 // its rows from its start until it is over. The thread's run of waits takes
 // most of them on its own; the wait ends where clock_wait_until takes the
-// thread (a condition that never ends costs the poll no more than itself).
+// thread. A condition that never ends costs the poll no more than itself:
+// it takes the thread nowhere and has nothing to sleep off.
 inline void timeline_polled(virtual_board& b, thread_clock& tc, wait_kind kind, int64_t begin,
                             int64_t until) {
+    if (until == INT64_MAX) {
+        timeline_wait(b.timeline, tc.waits, kind, begin, begin);
+        return;
+    }
     if (b.clock.pace == board_pace::realtime) [[unlikely]]
         timeline_wait_begins(b.timeline, begin);
     clock_wait_until(b.clock, tc, until);
-    timeline_wait(b.timeline, tc.waits, kind, begin,
-                  until == INT64_MAX ? begin : std::max(begin, until));
+    timeline_wait(b.timeline, tc.waits, kind, begin, std::max(begin, until));
 }
 
 }  // namespace
