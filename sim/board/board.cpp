@@ -13,6 +13,7 @@
 #include "sim/board/bus_blocks.h"
 #include "sim/board/capture_set.h"
 #include "sim/capture/summary.h"
+#include "sim/control/control_server.h"
 #include "sim/control/control_socket.h"
 
 namespace sim {
@@ -103,6 +104,7 @@ virtual_board* board_create(const board_settings& s, std::string* error,
     b->memdev_ops = {op_open, op_mmap, op_munmap, op_close, b};
     b->pause_ops = {op_pause, b};
     b->clock_ops = {op_now, b};
+    control_serve(b->control);
     return b;
 }
 

@@ -456,13 +456,19 @@ control_server* control_open(const std::string& path, const board_face& face,
     controls.server = s;
     events.ctx = s;
     events.tell = tell;
-    s->thread = std::thread(serve, s);
     return s;
+}
+
+void control_serve(control_server* s) {
+    if (s && !s->thread.joinable()) s->thread = std::thread(serve, s);
 }
 
 void control_close(control_server* s) {
     if (!s || s->joined.exchange(true)) return;
     s->stopping.store(true);
+    // A board refused before it was whole never served: the socket still
+    // goes.
+    if (!s->thread.joinable()) return finish(*s);
     wake(*s);
     s->thread.join();
 }

@@ -26,11 +26,15 @@ inline constexpr size_t CONTROL_QUEUE_BYTES = 4 << 20;
 
 struct control_server;
 
-// Listens at `path` and starts the server. `face`, `controls` and `events`
-// outlive it; `controls.reached` and `controls.server` and `events.tell`
-// are filled in. Null, `error` set, when the socket cannot be made.
+// Listens at `path`. `face`, `controls` and `events` outlive it;
+// `controls.reached` and `controls.server` and `events.tell` are filled in.
+// Null, `error` set, when the socket cannot be made.
 control_server* control_open(const std::string& path, const board_face& face,
                              board_controls& controls, control_events& events, std::string* error);
+// Starts answering. A client may connect from the open on, but is served
+// only once the board it controls is whole: a fault set before the
+// blocks' reset would be undone by it.
+void control_serve(control_server* s);
 // Sends what the clients still have waiting (for a moment at most), closes
 // them and removes the socket. Idempotent; never call it holding a lock
 // of the board's.

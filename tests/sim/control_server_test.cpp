@@ -38,6 +38,7 @@ struct served {
         std::string error;
         server = control_open(path, face, controls, events, &error);
         EXPECT_NE(server, nullptr) << error;
+        control_serve(server);
     }
     ~served() {
         control_destroy(server);
