@@ -3,12 +3,11 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#include <xmmintrin.h>
 #endif
 
 namespace sim {
 
-void halve_row_bgr0(const uint8_t* a, const uint8_t* b, uint8_t* out, int n, ptrdiff_t ahead) {
+void halve_row_bgr0(const uint8_t* a, const uint8_t* b, uint8_t* out, int n) {
     int x = 0;
 #if defined(__SSE2__)
     // Written out: the compiler does not vectorise the plain loop (the rows
@@ -23,16 +22,9 @@ void halve_row_bgr0(const uint8_t* a, const uint8_t* b, uint8_t* out, int n, ptr
         const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
         return _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
     };
-    for (; x + 4 <= n; x += 4, a += 32, b += 32, out += 16) {
-        // A cache line of each row every other step: a quarter faster on a
-        // picture that is not in this core's cache.
-        if (ahead && (x & 7) == 0) {
-            _mm_prefetch(reinterpret_cast<const char*>(a + ahead), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(b + ahead), _MM_HINT_T0);
-        }
+    for (; x + 4 <= n; x += 4, a += 32, b += 32, out += 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                          _mm_packus_epi16(two_of(a, b), two_of(a + 16, b + 16)));
-    }
 #endif
     for (; x < n; ++x, a += 8, b += 8, out += 4)
         for (int c = 0; c < 4; ++c) out[c] = uint8_t((a[c] + a[c + 4] + b[c] + b[c + 4] + 2) >> 2);

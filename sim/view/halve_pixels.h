@@ -4,15 +4,12 @@
 // four: what a linear stretch gives at exactly half the size, at a fraction
 // of its cost (the live window's default size shows the output so).
 
-#include <cstddef>
 #include <cstdint>
 
 namespace sim {
 
 // One row of `n` pixels (4 bytes each, every byte averaged alike) from two
-// rows `a` and `b` of 2n pixels. `ahead`, when not 0, is how far on the
-// next two rows are: they are fetched into the cache meanwhile (a picture
-// the window reads was written on another core).
-void halve_row_bgr0(const uint8_t* a, const uint8_t* b, uint8_t* out, int n, ptrdiff_t ahead = 0);
+// rows `a` and `b` of 2n pixels.
+void halve_row_bgr0(const uint8_t* a, const uint8_t* b, uint8_t* out, int n);
 
 }  // namespace sim

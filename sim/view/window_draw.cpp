@@ -148,7 +148,7 @@ void halve_layer(const board_picture& p, SDL_Surface* dst, const SDL_Rect& to,
             p.pixels->data() + size_t(2 * (y - to.y)) * stride + size_t(2 * (seen.x - to.x)) * 4;
         halve_row_bgr0(a, a + stride,
                        static_cast<uint8_t*>(dst->pixels) + ptrdiff_t(y) * dst->pitch + seen.x * 4,
-                       seen.w, y + 1 < seen.y + seen.h ? ptrdiff_t(2 * stride) : 0);
+                       seen.w);
     }
 }
 
