@@ -14,9 +14,6 @@ namespace {
 // fall up to 40 ms behind board time while the host keeps the feeding
 // thread off its core, and then catches up at once: what is buffered
 // covers that and a callback's chunk, so that a busy host is not heard.
-// A chunk of 20 ms (SDL's usual 1024 frames at 48 kHz) wakes the device's
-// thread half as often as 10 ms did, for the same depth heard.
-constexpr uint32_t kChunkMs = 20;
 constexpr uint32_t kPrimeMs = 55;
 constexpr uint32_t kTargetMs = 65;
 constexpr uint32_t kMostMs = 120;
@@ -83,7 +80,7 @@ bool sound_open(sound_out& s, uint32_t rate, std::string* why) {
     want.freq = int(rate);
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    s.chunk = std::max<uint32_t>(64, rate * kChunkMs / 1000);
+    s.chunk = std::max<uint32_t>(64, rate * SOUND_CHUNK_MS / 1000);
     want.samples = Uint16(s.chunk);
     want.callback = fill;
     want.userdata = &s;

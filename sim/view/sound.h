@@ -17,6 +17,7 @@
 #include <string>
 
 #include "sim/models/effects.h"
+#include "sim/view/sound_chunk.h"
 
 namespace sim {
 

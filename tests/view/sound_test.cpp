@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "live_support.h"
+#include "sim/view/sound_chunk.h"
 
 using namespace live_test;
 
@@ -71,6 +72,20 @@ size_t silent_pairs_from(const std::string& pcm, size_t at) {
     return n;
 }
 
+// floatjuke playing `tone` in real time with sound=1 for `stop` board
+// seconds, SDL's disk driver writing what the device takes to `raw` and
+// taking a chunk every `delay_ms`.
+proc_result play_on_disk_device(const std::string& out, const std::string& tone,
+                                const std::string& stop, const std::string& raw,
+                                uint32_t delay_ms) {
+    return run_program({FLOATJUKE_PATH, "missing.m2v", tone},
+                       {"FLOAT_BOARD=virtual,pace=realtime,quiet=1,view=none,sound=1,snap=0,stop=" +
+                            stop + ",out=" + out,
+                        "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw,
+                        "SDL_DISKAUDIODELAY=" + std::to_string(delay_ms), "DISPLAY"},
+                       out, 120);
+}
+
 }  // namespace
 
 TEST(LiveSound, TheDeviceGetsAStretchOfTheDacStream) {
@@ -79,14 +94,9 @@ TEST(LiveSound, TheDeviceGetsAStretchOfTheDacStream) {
     const std::string tone = out + "/tone.wav";
     make_tone(tone, "3", "440", "660");
     const std::string raw = out + "/device.raw";
-    const proc_result r = run_program(
-        {FLOATJUKE_PATH, "missing.m2v", tone},
-        {"FLOAT_BOARD=virtual,pace=realtime,quiet=1,view=none,sound=1,snap=0,stop=2.5,out=" + out,
-         // The disk driver takes a 10 ms chunk every 9 ms: a little faster
-         // than the DAC, as a sound card's clock may be, so that the
-         // device's buffer never holds more than it should.
-         "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=9", "DISPLAY"},
-        out, 120);
+    // The device a little faster than the DAC, as a sound card's clock may
+    // be, so that its buffer never holds more than it should.
+    const proc_result r = play_on_disk_device(out, tone, "2.5", raw, sim::SOUND_CHUNK_MS * 9 / 10);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string played = sound_only(read_file(raw));
     const std::string dac = sound_only(wav_frames(out + "/audio.wav"));
@@ -107,13 +117,9 @@ TEST(LiveSound, TheGapsHeardAreThoseOfTheDacAtPassEndsToo) {
     const std::string tone = out + "/tone.wav";
     make_tone(tone, "0.6", "300-3000", "400-4000");
     const std::string raw = out + "/device.raw";
-    const proc_result r = run_program(
-        {FLOATJUKE_PATH, "missing.m2v", tone},
-        {"FLOAT_BOARD=virtual,pace=realtime,quiet=1,view=none,sound=1,snap=0,stop=5,out=" + out,
-         // A chunk of 10 ms every 10 ms or a little more: the device never
-         // runs ahead of the DAC and dry of its own.
-         "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw, "SDL_DISKAUDIODELAY=10", "DISPLAY"},
-        out, 120);
+    // A chunk every chunk's length or a little more: the device never runs
+    // ahead of the DAC and dry of its own.
+    const proc_result r = play_on_disk_device(out, tone, "5", raw, sim::SOUND_CHUNK_MS);
     ASSERT_EQ(r.status, 0) << r.err;
     // The pauses between passes, of about half a second. (A loaded machine
     // may let the DAC run dry for a moment too.)
