@@ -2,25 +2,25 @@
 #include "sim/capture/frames_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "sim/capture/writer_process.h"
+
 namespace sim {
 
 namespace {
 
-// The writer runs in a child forked from a process with threads: it makes
-// async-signal-safe calls only (no allocation, no locks), and ends with
-// _exit. The picture goes from the shared memory to the file inside the
-// kernel.
+// The writer runs in a child forked from a process with threads
+// (writer_process.h): it makes async-signal-safe calls only (no
+// allocation, no locks). The picture goes from the shared memory to the
+// file inside the kernel.
 bool all(bool is_write, int fd, void* data, size_t n) {
     auto* at = static_cast<char*>(data);
     while (n > 0) {
@@ -44,18 +44,15 @@ int copy_picture(int fd, int shared, uint64_t n) {
     return 0;
 }
 
-[[noreturn]] void writer(int fd, int shared, int sock) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    // A Ctrl-C reaches the whole process group: the board finishes the file.
-    sigaction(SIGINT, &ignore, nullptr);
-    sigaction(SIGTERM, &ignore, nullptr);
-    for (int std = 0; std <= 2; ++std) close(std);
+// The writer: each picture's size in, what came of it out, until the
+// board is gone.
+void writer(int sock, void* ctx) {
+    const frames_file& f = *static_cast<const frames_file*>(ctx);
     for (;;) {
         uint64_t n = 0;
-        if (!all(false, sock, &n, sizeof n)) _exit(0);
-        int status = copy_picture(fd, shared, n);
-        if (!all(true, sock, &status, sizeof status)) _exit(0);
+        if (!all(false, sock, &n, sizeof n)) return;
+        int status = copy_picture(f.fd, f.shared, n);
+        if (!all(true, sock, &status, sizeof status)) return;
     }
 }
 
@@ -68,12 +65,7 @@ void close_fd(int& fd) {
 void end_writer(frames_file& f) {
     close_fd(f.to_writer);
     f.from_writer = -1;
-    if (f.writer > 0) {
-        int ws = 0;
-        while (waitpid(f.writer, &ws, 0) < 0 && errno == EINTR) {
-        }
-    }
-    f.writer = -1;
+    writer_wait(f.writer);
     if (f.map) munmap(f.map, f.shared_bytes);
     f.map = nullptr;
     f.shared_bytes = 0;
@@ -94,22 +86,13 @@ bool fail(frames_file& f, int err) {
 
 bool frames_open(frames_file& f, const std::string& path) {
     f = frames_file{};
-    int sock[2] = {-1, -1};
     f.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (f.fd < 0) return false;
     f.shared = memfd_create("shown-picture", MFD_CLOEXEC);
-    if (f.shared < 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) != 0)
-        return fail(f, errno);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(sock[0]);
-        writer(f.fd, f.shared, sock[1]);
-    }
-    const int err = errno;
-    close(sock[1]);
-    f.to_writer = f.from_writer = sock[0];
-    if (pid < 0) return fail(f, err);
-    f.writer = pid;
+    if (f.shared < 0) return fail(f, errno);
+    f.writer = writer_start({f.fd, f.shared}, writer, &f, &f.to_writer);
+    if (f.writer < 0) return fail(f, errno);
+    f.from_writer = f.to_writer;
     return true;
 }
 

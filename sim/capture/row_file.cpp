@@ -2,10 +2,8 @@
 #include "sim/capture/row_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "sim/capture/writer_process.h"
 
 namespace sim {
 
@@ -85,9 +85,9 @@ bool read_all(int fd, char* to, size_t n, off_t at) {
     return true;
 }
 
-// The writer runs in a child forked from a process with threads: it makes
-// async-signal-safe calls only (no allocation, no locks), and ends with
-// _exit.
+// The writer runs in a child forked from a process with threads
+// (writer_process.h): it makes async-signal-safe calls only (no
+// allocation, no locks).
 
 write_done writer_append(int fd, const char* shared, const write_ask& a) {
     size_t done = 0;
@@ -134,27 +134,20 @@ bool writer_receive(int sock, write_ask* a, int* fd) {
     return true;
 }
 
-[[noreturn]] void writer(int sock, char* shared) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    // A Ctrl-C reaches the whole process group: the board finishes the file.
-    sigaction(SIGINT, &ignore, nullptr);
-    sigaction(SIGTERM, &ignore, nullptr);
-    // The board's other files are not the writer's to hold open (a socket
-    // held here would keep another writer from seeing the board go).
-    if (sock > 0) close_range(0, unsigned(sock) - 1, 0);
-    close_range(unsigned(sock) + 1, ~0U, 0);
+// The writer: each ask in, what came of it out, until the board is gone.
+void writer(int sock, void* ctx) {
+    char* shared = static_cast<char*>(ctx);
     for (;;) {
         write_ask a;
         int fd = -1;
-        if (!writer_receive(sock, &a, &fd) || a.op == write_op::end) _exit(0);
+        if (!writer_receive(sock, &a, &fd) || a.op == write_op::end) return;
         write_done d{EBADF, 0};
         if (fd >= 0) {
             d = a.op == write_op::append ? writer_append(fd, shared, a)
                                          : writer_insert(fd, shared, a);
             close(fd);
         }
-        if (send(sock, &d, sizeof d, MSG_NOSIGNAL) != ssize_t(sizeof d)) _exit(0);
+        if (send(sock, &d, sizeof d, MSG_NOSIGNAL) != ssize_t(sizeof d)) return;
     }
 }
 
@@ -224,12 +217,7 @@ void end_writer(row_file& f) {
         ask_writer(f, {}, &none);
     }
     close_fd(f.to_writer);
-    if (f.writer > 0) {
-        int ws = 0;
-        while (waitpid(f.writer, &ws, 0) < 0 && errno == EINTR) {
-        }
-    }
-    f.writer = -1;
+    writer_wait(f.writer);
     if (f.shared) munmap(f.shared, kShared);
     f.shared = nullptr;
 }
@@ -289,25 +277,12 @@ bool row_file_open(row_file& f, const std::string& path) {
     f.path = path;
     f.fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (f.fd < 0) return false;
-    int sock[2] = {-1, -1};
     void* shared = mmap(nullptr, kShared, PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     f.shared = shared == MAP_FAILED ? nullptr : static_cast<char*>(shared);
-    pid_t pid = -1;
-    if (f.shared && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) == 0) {
-        pid = fork();
-        if (pid == 0) {
-            close(sock[0]);
-            writer(sock[1], f.shared);
-        }
-    }
+    if (f.shared) f.writer = writer_start({}, writer, f.shared, &f.to_writer);
+    if (f.writer > 0) return true;
     const int err = errno;
-    if (sock[1] >= 0) close(sock[1]);
-    f.to_writer = sock[0];
-    if (pid > 0) {
-        f.writer = pid;
-        return true;
-    }
     end_writer(f);
     close_fd(f.fd);
     errno = err;
