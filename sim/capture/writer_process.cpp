@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -15,18 +14,22 @@ namespace sim {
 
 namespace {
 
-// In the child: no allocation, the kept descriptors sorted on the stack.
+// In the child: no allocation. The gaps between the kept descriptors are
+// closed from the lowest up.
 void close_all_but(std::initializer_list<int> keep, int sock) {
     std::array<int, 8> kept{};
     size_t n = 0;
     kept[n++] = sock;
     for (int fd : keep)
         if (fd >= 0 && n < kept.size()) kept[n++] = fd;
-    std::sort(kept.begin(), kept.begin() + n);
     unsigned from = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (unsigned(kept[i]) > from) close_range(from, unsigned(kept[i]) - 1, 0);
-        from = unsigned(kept[i]) + 1;
+    for (;;) {
+        int next = -1;  // the lowest kept descriptor from `from` on
+        for (size_t i = 0; i < n; ++i)
+            if (kept[i] >= int(from) && (next < 0 || kept[i] < next)) next = kept[i];
+        if (next < 0) break;
+        if (unsigned(next) > from) close_range(from, unsigned(next) - 1, 0);
+        from = unsigned(next) + 1;
     }
     close_range(from, ~0U, 0);
 }
