@@ -164,8 +164,8 @@ void clock_slow(board_clock& c, thread_clock& t) {
         if (now >= c.until_ns) {
             t.state.store(thread_state::at_until, std::memory_order_release);
             if (c.wake) sem_post(c.wake);
+            // clock_set_until makes it running again as it lets it go.
             c.until_cv.wait(lock, [&] { return now < c.until_ns; });
-            t.state.store(thread_state::running, std::memory_order_release);
             continue;
         }
         if (pause_on(c.pause)) continue;
@@ -287,7 +287,15 @@ void clock_set_paused(board_clock& c, bool paused) {
 void clock_set_until(board_clock& c, int64_t until_ns) {
     std::lock_guard lock(c.mu);
     c.until_ns = until_ns;
-    for (const auto& t : c.threads) t->limit_ns.store(INT64_MIN, std::memory_order_relaxed);
+    for (const auto& t : c.threads) {
+        t->limit_ns.store(INT64_MIN, std::memory_order_relaxed);
+        // A thread let go runs from now on, not from when it is back on a
+        // core: the watcher, which counts one at the point as held, would
+        // otherwise find every thread held meanwhile and end the run there.
+        if (t->state.load(std::memory_order_relaxed) == thread_state::at_until &&
+            t->now_ns.load(std::memory_order_relaxed) < until_ns)
+            t->state.store(thread_state::running, std::memory_order_release);
+    }
     c.until_cv.notify_all();
 }
 

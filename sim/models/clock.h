@@ -41,7 +41,8 @@
 namespace sim {
 
 // at_until: held at a run-until's point (board_clock::until_ns) until it
-// is lifted; the run's watcher counts it as held at a stop time.
+// is lifted, which makes it running at once; the run's watcher counts it as
+// held at a stop time.
 enum class thread_state : int { running, joining, at_stop, exited, at_until };
 
 // Fast pace: how far ahead of the slowest running thread a thread's board

@@ -261,11 +261,14 @@ TEST(Control, AFaultAtATimeComesThereAsOneSetAtARunUntilPointThere) {
     EXPECT_EQ(read_file(timed.out + "/events.csv"), read_file(held.out + "/events.csv"));
     EXPECT_EQ(read_file(timed.out + "/summary.json"), read_file(held.out + "/summary.json"));
 
-    // And it did something: without it the DAC plays on.
+    // And it did something: without it the DAC plays on. The video goes on
+    // as it does without it, so both runs went on past the point: threads
+    // let go there and not yet back on a core once ended a run there.
     const board_run none =
         run_on_board({kShow, "v1_640x480.m2v"}, "quiet=1,stop=4", demo_media_dir());
     EXPECT_LT(timed.summary()["sample_pairs"].get<uint64_t>(),
               none.summary()["sample_pairs"].get<uint64_t>());
+    EXPECT_EQ(timed.summary()["pictures_shown"], none.summary()["pictures_shown"]);
     std::filesystem::remove_all(none.dir);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // When a fast-paced run is over: a thread that stopped touching the board
-// ends it only while blocked, never while it merely waits for a core.
+// ends it only while blocked, never while it merely waits for a core; a
+// thread let go from a run-until's point ends none before it runs again.
 
 #include <unistd.h>
 
@@ -68,4 +69,31 @@ TEST(FastRunEnd, AQuietThreadEndsTheRunOnlyWhileBlocked) {
     }
     cv.notify_one();
     sleeper.join();
+}
+
+TEST(FastRunEnd, AThreadLetGoFromARunUntilPointIsRunningBeforeItIsBackOnACore) {
+    // Held at the point 2000 and parked there; nothing wakes it in this
+    // test, as a machine too busy to give it a core would not.
+    constexpr int64_t kPoint = 2000;
+    struct move_case {
+        int64_t until_ns;
+        bool held;
+    } cases[] = {{INT64_MAX, false}, {kPoint + 1, false}, {kPoint, true}};
+    for (const move_case& m : cases) {
+        SCOPED_TRACE(m.until_ns);
+        board_clock c;
+        c.pace = board_pace::fast;
+        c.until_ns = kPoint;
+        auto held = std::make_unique<thread_clock>();
+        held->now_ns.store(kPoint);
+        held->state.store(thread_state::at_until);
+        held->tid = int(gettid());
+        thread_clock& t = *held;
+        c.threads.push_back(std::move(held));
+        idle_watch w;
+        ASSERT_TRUE(fast_run_over(c, w, 0)) << "every thread is at the point";
+        clock_set_until(c, m.until_ns);
+        EXPECT_EQ(t.state.load() == thread_state::at_until, m.held);
+        EXPECT_EQ(fast_run_over(c, w, 0), m.held);
+    }
 }
