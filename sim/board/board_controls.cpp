@@ -20,6 +20,12 @@ virtual_board& board_of(void* ctx) {
     return *static_cast<virtual_board*>(ctx);
 }
 
+// In real time the watcher may be in a long wait: it looks for the point
+// as often as in fast pace from now on.
+void until_armed(virtual_board& b) {
+    sem_post(&b.wake);
+}
+
 // Board time where a fault set now takes effect: the point the threads
 // are held at, or the latest any thread has reached.
 int64_t fault_time(virtual_board& b) {
@@ -137,6 +143,7 @@ std::string fault(void* ctx, std::string_view name, bool set) {
         b.until.fault_on = set;
         b.until.time_ns.store(at);
         if (c.pace == board_pace::fast) clock_set_until(c, at);
+        until_armed(b);
         return "";
     }
     std::string names;
@@ -180,6 +187,7 @@ std::string run_until(void* ctx, int64_t time_ns, uint64_t picture) {
             return "the run stops at " + seconds(c.stop_ns) + ", before that";
         b.until.time_ns.store(time_ns);
         if (c.pace == board_pace::fast) clock_set_until(c, time_ns);
+        until_armed(b);
     }
     b.until.held_ns.store(INT64_MIN);
     clock_set_paused(c, false);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The run's watcher: a thread of the board's own that wakes every 10 ms of
-// wall time, or when a signal arrives or a thread stops, keeps the captures
-// on disk current and ends the run by signal, window or stop time.
+// wall time in fast pace (100 ms in real time, sooner for the stop time or a
+// run-until's point), or when a signal arrives or a thread stops, keeps the
+// captures on disk current and ends the run by signal, window or stop time.
 
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -15,12 +17,29 @@ namespace sim {
 
 namespace {
 
+constexpr int64_t kTickNs = 10000000;
+constexpr int64_t kRealtimeTickNs = 100000000;
+
+// Fast pace looks often, for the threads gone idle. In real time board time
+// is the wall's: what is due (the stop time, the captures' beat once a
+// board second) is a known wait away, and a run that plays for hours wakes
+// ten times a second rather than a hundred. A run-until's point is looked
+// for as often as in fast pace.
+int64_t next_look_ns(virtual_board& b) {
+    board_clock& c = b.clock;
+    if (c.pace != board_pace::realtime || b.until.time_ns.load() != 0) return kTickNs;
+    if (c.stop_ns == 0) return kRealtimeTickNs;
+    return std::clamp<int64_t>(c.stop_ns - clock_latest(c), kTickNs, kRealtimeTickNs);
+}
+
 // On the monotonic clock: a step of the wall clock (NTP, a user setting the
 // date) must not stall the beat for as long as the step.
 void wait_a_little(virtual_board& b) {
+    const int64_t wait = next_look_ns(b);
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    ts.tv_nsec += 10 * 1000000;
+    ts.tv_sec += wait / 1000000000;
+    ts.tv_nsec += wait % 1000000000;
     if (ts.tv_nsec >= 1000000000) {
         ts.tv_sec++;
         ts.tv_nsec -= 1000000000;
