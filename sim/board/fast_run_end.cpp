@@ -12,8 +12,13 @@ namespace {
 void mark_idle(board_clock& c, idle_watch& w, int64_t wall_now_ns) {
     bool marked = false;
     for (const auto& t : c.threads) {
-        if (t->state.load(std::memory_order_acquire) != thread_state::running ||
-            t->idle.load(std::memory_order_relaxed) ||
+        // Let go later, it may still be blocked on its way out of the hold
+        // when it is next looked at: the hold is not its quiet.
+        if (t->state.load(std::memory_order_acquire) != thread_state::running) {
+            thread_held(w, *t, wall_now_ns);
+            continue;
+        }
+        if (t->idle.load(std::memory_order_relaxed) ||
             t->skew_wait.load(std::memory_order_relaxed) || !thread_idle(w, *t, wall_now_ns))
             continue;
         t->idle.store(true, std::memory_order_relaxed);

@@ -44,4 +44,10 @@ bool thread_idle(idle_watch& w, const thread_clock& t, int64_t wall_now_ns) {
     return wall_now_ns - s.since_wall_ns >= IDLE_WALL_NS && thread_blocked(t.tid);
 }
 
+void thread_held(idle_watch& w, const thread_clock& t, int64_t wall_now_ns) {
+    idle_watch::seen& s = entry_for(w, t, wall_now_ns);
+    s.touches = t.touches.load(std::memory_order_relaxed);
+    s.since_wall_ns = wall_now_ns;
+}
+
 }  // namespace sim

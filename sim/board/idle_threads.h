@@ -27,6 +27,9 @@ struct idle_watch {
 
 // Whether `t` has been idle at wall time `wall_now_ns`, as `w` has watched it.
 bool thread_idle(idle_watch& w, const thread_clock& t, int64_t wall_now_ns);
+// `t` is not running (held at a run-until's point, in pthread_join): it is
+// quiet because it is held, so its watch starts afresh from `wall_now_ns`.
+void thread_held(idle_watch& w, const thread_clock& t, int64_t wall_now_ns);
 
 // Whether thread `tid` of this process is blocked (sleeping or stopped), as
 // opposed to running or waiting for a core; a thread that is gone is.
