@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "sim/board/board_parts.h"
+#include "sim/capture/halve_pixels.h"
 #include "sim/capture/mixer_rows.h"
 #include "sim/capture/png_file.h"
 
@@ -33,23 +34,28 @@ void keep_scanned_frame(virtual_board& b) {
     keep_shown_frame(b.video, frame_reader_scan(b.video.fr, memdev_axi_memory(b.memdev)));
 }
 
-void keep_pictures(void* ctx) {
+void keep_pictures(void* ctx, kept_size size) {
     virtual_board& b = board_of(ctx);
     std::lock_guard lock(b.video_mu);
-    if (!b.video.shown.kept) keep_scanned_frame(b);
+    shown_frame& shown = b.video.shown;
+    if (shown.kept && shown.size == size) return;
+    shown.size = size;
+    keep_scanned_frame(b);
+}
+
+void fill_picture(const video_side& v, board_picture& out) {
+    out.mix = v.mix;
+    out.fr = v.fr;
+    out.pictures = v.pictures;
 }
 
 // The registers and the frame they show, together: the frame as it was
 // scanned at the last select, since the program may be rewriting the buffer
 // by now. A reader set up anew since then (not what the programs do) is
 // scanned at once.
-void read_picture(void* ctx, board_picture& out) {
-    virtual_board& b = board_of(ctx);
+void read_picture_locked(virtual_board& b, board_picture& out) {
     video_side& v = b.video;
-    std::lock_guard lock(b.video_mu);
-    out.mix = v.mix;
-    out.fr = v.fr;
-    out.pictures = v.pictures;
+    fill_picture(v, out);
     if (b.hold_picture_read) [[unlikely]]
         b.hold_picture_read();
     const shown_frame& shown = v.shown;
@@ -57,6 +63,31 @@ void read_picture(void* ctx, board_picture& out) {
     out.width = shown.width;
     out.height = shown.height;
     out.pixels = shown.pixels;
+    out.halved = shown.size == kept_size::halved;
+}
+
+void read_picture(void* ctx, board_picture& out) {
+    virtual_board& b = board_of(ctx);
+    std::lock_guard lock(b.video_mu);
+    read_picture_locked(b, out);
+}
+
+void read_whole_picture(void* ctx, board_picture& out) {
+    virtual_board& b = board_of(ctx);
+    video_side& v = b.video;
+    std::lock_guard lock(b.video_mu);
+    if (!v.shown.kept || v.shown.size == kept_size::whole) {
+        read_picture_locked(b, out);
+        return;
+    }
+    fill_picture(v, out);
+    std::lock_guard memory_lock(b.memdev_mu);
+    const frame_view f = frame_reader_scan(v.fr, memdev_axi_memory(b.memdev));
+    out.width = f.pixels ? f.width : 0;
+    out.height = f.pixels ? f.height : 0;
+    out.pixels = std::make_shared<const std::vector<uint8_t>>(
+        f.pixels, f.pixels ? f.pixels + f.bytes() : nullptr);
+    out.halved = false;
 }
 
 board_figures read_figures(void* ctx) {
@@ -128,8 +159,21 @@ void keep_shown_frame(video_side& v, const frame_view& scanned) {
         if (!shown.pixels || shown.pixels.use_count() > 1)
             shown.pixels = std::make_shared<std::vector<uint8_t>>();
     }
-    shown.pixels->resize(scanned.pixels ? scanned.bytes() : 0);
-    if (scanned.pixels) memcpy(shown.pixels->data(), scanned.pixels, scanned.bytes());
+    std::vector<uint8_t>& kept = *shown.pixels;
+    if (shown.size == kept_size::whole) {
+        kept.resize(scanned.pixels ? scanned.bytes() : 0);
+        if (scanned.pixels) memcpy(kept.data(), scanned.pixels, scanned.bytes());
+        return;
+    }
+    // At half size the window takes a quarter of the bytes, and reads them
+    // from the copy this thread made rather than from the frame.
+    const int w = shown.width / 2, h = shown.height / 2;
+    kept.resize(size_t(w) * size_t(h) * 4);
+    const size_t stride = size_t(shown.width) * 4;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* a = scanned.pixels + size_t(2 * y) * stride;
+        halve_row_bgr0(a, a + stride, kept.data() + size_t(y) * size_t(w) * 4, w);
+    }
 }
 
 board_face board_face_of(virtual_board& b) {
@@ -148,6 +192,7 @@ board_face board_face_of(virtual_board& b) {
     f.read_registers = read_registers;
     f.keep_pictures = keep_pictures;
     f.read_picture = read_picture;
+    f.read_whole_picture = read_whole_picture;
     f.read_figures = read_figures;
     f.board_time = board_time;
     f.paused = paused;

@@ -71,6 +71,7 @@ struct run_until_state {
 // still holds is left alone and the next select takes the spare.
 struct shown_frame {
     bool kept = false;  // copied at every select once the window has asked
+    kept_size size = kept_size::whole;
     std::array<uint32_t, FR_REG_WORDS> fr_regs{};  // the registers it was scanned with
     int width = 0, height = 0;                     // 0: nothing scanned
     std::shared_ptr<std::vector<uint8_t>> pixels, spare;

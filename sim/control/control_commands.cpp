@@ -24,7 +24,7 @@ std::string hex64(uint64_t v) {
 // The picture the board shows now, as the live window reads it.
 board_picture picture_now(const board_face& face) {
     board_picture p;
-    face.read_picture(face.ctx, p);
+    face.read_whole_picture(face.ctx, p);
     return p;
 }
 

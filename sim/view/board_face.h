@@ -47,10 +47,18 @@ struct board_picture {
     // BGR0, rows without gaps: the board's own copy from the select, shared
     // rather than copied again, and never written while it is shared.
     std::shared_ptr<const std::vector<uint8_t>> pixels;
+    // The pixels are the frame halved in both directions, (width / 2) x
+    // (height / 2), as the window draws it at half size.
+    bool halved = false;
+    // The frame at its own size; none when the pixels are halved.
     frame_view layer2() const {
-        return {width && pixels ? pixels->data() : nullptr, width, height};
+        return {width && pixels && !halved ? pixels->data() : nullptr, width, height};
     }
 };
+
+// The size the window draws layer 2's frame at, and so the one the board
+// keeps it in at each select.
+enum class kept_size : uint8_t { whole, halved };
 
 // The run's figures at a moment.
 struct board_figures {
@@ -72,14 +80,17 @@ struct board_face {
     // The registers (and the count of pictures), under the video side's
     // lock only.
     void (*read_registers)(void* ctx, board_picture& out) = nullptr;
-    // From now on the frame the reader scans is copied at every select, for
-    // read_picture; the window asks for it as it opens, before the program
-    // runs.
-    void (*keep_pictures)(void* ctx) = nullptr;
+    // From now on the frame the reader scans is copied at every select, in
+    // the size given, for read_picture; the window asks for it as it opens,
+    // before the program runs, and again when it draws at another size.
+    void (*keep_pictures)(void* ctx, kept_size size) = nullptr;
     // The registers with the pixels of the frame they show, taken together
     // under the video side's lock: the picture the board shows now (the
-    // frame as it was at the last select).
+    // frame as it was at the last select), in the size kept.
     void (*read_picture)(void* ctx, board_picture& out) = nullptr;
+    // The same at the frame's own size (a snapshot, the control socket):
+    // while the board keeps it halved, the frame as the reader scans it now.
+    void (*read_whole_picture)(void* ctx, board_picture& out) = nullptr;
     board_figures (*read_figures)(void* ctx) = nullptr;
     // Board time now and whether it stands still: no lock taken.
     int64_t (*board_time)(void* ctx) = nullptr;

@@ -7,6 +7,10 @@ void read_board_picture(const board_face& face, board_picture& out) {
     face.read_picture(face.ctx, out);
 }
 
+void read_whole_board_picture(const board_face& face, board_picture& out) {
+    face.read_whole_picture(face.ctx, out);
+}
+
 bool same_registers(const board_picture& a, const board_picture& b) {
     return a.pictures == b.pictures && a.mix.regs == b.mix.regs && a.fr.regs == b.fr.regs;
 }

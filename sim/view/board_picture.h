@@ -7,8 +7,10 @@
 
 namespace sim {
 
-// The registers and the pixels of the frame they show, taken together.
+// The registers and the pixels of the frame they show, taken together: in
+// the size the board keeps it for the window, or at its own.
 void read_board_picture(const board_face& face, board_picture& out);
+void read_whole_board_picture(const board_face& face, board_picture& out);
 // Whether the registers differ (a new picture, a move, a start or stop).
 bool same_registers(const board_picture& a, const board_picture& b);
 

@@ -101,7 +101,7 @@ live_result start(live_sdl& s) {
         // The program rewrites a frame buffer once it has selected the other
         // (and at a pass's start the one shown): the window's pictures are
         // kept at the selects from the first on.
-        if (r.view) s.face->keep_pictures(s.face->ctx);
+        if (r.view) window_keep_pictures(s.window, *s.face);
     }
     if (s.req.sound) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

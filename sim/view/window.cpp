@@ -91,7 +91,7 @@ void set_title(live_window& w, const board_face& face, int64_t now) {
 
 void snapshot_now(live_window& w, const board_face& face) {
     board_picture p;
-    read_board_picture(face, p);
+    read_whole_board_picture(face, p);
     const std::string path = face.settings.out + "/" + key_snapshot_name(++w.snapshots);
     if (!face.write_png(path, compose_board_picture(face, p)))
         fprintf(stderr, "virtual board: cannot write %s: %s\n", path.c_str(), strerror(errno));
@@ -120,6 +120,12 @@ bool window_open(live_window& w, int width, int height, std::string* why) {
     }
     window_draw(w);
     return true;
+}
+
+void window_keep_pictures(live_window& w, const board_face& face) {
+    w.face = &face;
+    w.asked = window_kept_size(w);
+    face.keep_pictures(face.ctx, w.asked);
 }
 
 void window_close(live_window& w) {

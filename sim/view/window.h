@@ -36,6 +36,8 @@ struct live_window {
     // where no window manager makes the window that large. 0: SDL's.
     int real_width = 0, real_height = 0;
     unsigned long x_window = 0;     // its X id, 0 on another display system
+    const board_face* face = nullptr;  // once the board keeps its pictures
+    kept_size asked = kept_size::whole;  // the size they are kept in
     board_picture shown;            // what the window shows now
     window_scene drawn;             // where its own pixels show it
     int64_t picture_wall_ns = 0;    // when the last new picture was seen
@@ -51,6 +53,9 @@ struct live_window {
 
 bool window_open(live_window& w, int width, int height, std::string* why);
 void window_close(live_window& w);
+// From now on the board keeps each picture shown for the window, in the
+// size the window draws it at.
+void window_keep_pictures(live_window& w, const board_face& face);
 void window_event(live_window& w, const board_face& face, const SDL_Event& e);
 // Draws the board's output again when it changed (at most once per
 // call; a picture that came and went in between is simply not shown).

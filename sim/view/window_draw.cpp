@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "sim/capture/mixer_rows.h"
-#include "sim/view/halve_pixels.h"
 
 namespace sim {
 
@@ -138,18 +137,16 @@ void draw_rendered(live_window& w) {
 
 // ---- into the window's own pixels ----
 
-// Layer 2's frame halved into `to` (the window's default 960x540 shows the
-// 1920x1080 output so): only the rows and columns of `seen`, inside `to`.
-void halve_layer(const board_picture& p, SDL_Surface* dst, const SDL_Rect& to,
-                 const SDL_Rect& seen) {
-    const size_t stride = size_t(p.width) * 4;
-    for (int y = seen.y; y < seen.y + seen.h; ++y) {
-        const uint8_t* a =
-            p.pixels->data() + size_t(2 * (y - to.y)) * stride + size_t(2 * (seen.x - to.x)) * 4;
-        halve_row_bgr0(a, a + stride,
-                       static_cast<uint8_t*>(dst->pixels) + ptrdiff_t(y) * dst->pitch + seen.x * 4,
-                       seen.w);
-    }
+// Layer 2's frame, kept halved by the board, into `to` (the window's
+// default 960x540 shows the 1920x1080 output so): only the rows and
+// columns of `seen`, inside `to`.
+void copy_halved_layer(const board_picture& p, SDL_Surface* dst, const SDL_Rect& to,
+                       const SDL_Rect& seen) {
+    const size_t stride = size_t(p.width / 2) * 4;
+    for (int y = seen.y; y < seen.y + seen.h; ++y)
+        memcpy(static_cast<uint8_t*>(dst->pixels) + ptrdiff_t(y) * dst->pitch + seen.x * 4,
+               p.pixels->data() + size_t(y - to.y) * stride + size_t(seen.x - to.x) * 4,
+               size_t(seen.w) * 4);
 }
 
 // Layer 2's frame scaled into `to`, of it only what falls inside `clip`:
@@ -158,10 +155,13 @@ void stretch_layer(const board_picture& p, SDL_Surface* dst, const SDL_Rect& to,
                    const SDL_Rect& clip) {
     SDL_Rect seen;
     if (!SDL_IntersectRect(&to, &clip, &seen)) return;
-    if (dst->format->format == SDL_PIXELFORMAT_RGB888 && to.w * 2 == p.width &&
-        to.h * 2 == p.height) {
+    if (p.halved) {
+        // Kept so for the size the layer is drawn at (window_kept_size).
+        if (dst->format->format != SDL_PIXELFORMAT_RGB888 || to.w != p.width / 2 ||
+            to.h != p.height / 2)
+            return;
         if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) != 0) return;
-        halve_layer(p, dst, to, seen);
+        copy_halved_layer(p, dst, to, seen);
         if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
         return;
     }
@@ -301,7 +301,31 @@ void window_draw_close(live_window& w) {
     w.renderer = nullptr;
 }
 
+kept_size window_kept_size(live_window& w) {
+    if (w.renderer) return kept_size::whole;
+    SDL_Surface* s = SDL_GetWindowSurface(w.window);
+    if (!s || s->format->format != SDL_PIXELFORMAT_RGB888) return kept_size::whole;
+    const bool odd = w.shown.width % 2 != 0 || w.shown.height % 2 != 0;
+    return place(w, s->w, s->h).scale == 0.5 && !odd ? kept_size::halved : kept_size::whole;
+}
+
+namespace {
+
+// A window that now draws at another size has the board keep its pictures
+// in that one, and takes the picture shown again in it.
+void keep_size_drawn(live_window& w) {
+    if (!w.face) return;
+    const kept_size size = window_kept_size(w);
+    if (size == w.asked) return;
+    w.asked = size;
+    w.face->keep_pictures(w.face->ctx, size);
+    read_board_picture(*w.face, w.shown);
+}
+
+}  // namespace
+
 void window_draw(live_window& w) {
+    keep_size_drawn(w);
     if (w.renderer)
         draw_rendered(w);
     else
@@ -309,6 +333,7 @@ void window_draw(live_window& w) {
 }
 
 void window_draw_changed(live_window& w) {
+    keep_size_drawn(w);
     if (w.renderer)
         draw_rendered(w);
     else

@@ -15,6 +15,9 @@ namespace sim {
 
 bool window_draw_open(live_window& w, std::string* why);
 void window_draw_close(live_window& w);
+// The size the board is to keep layer 2's frames in for the window: halved
+// where its own pixels show them at exactly half their size.
+kept_size window_kept_size(live_window& w);
 // Draws `w.shown` and shows it.
 void window_draw(live_window& w);
 // The same for a new picture: where the window's own pixels are drawn, only

@@ -83,7 +83,7 @@ void hold_until_two_selects() {
 TEST(ViewPicture, RegistersAndPixelsAreOnePictureWhileTheProgramGoesOn) {
     board_rig rig;
     start_reader(rig);
-    rig.b->face.keep_pictures(rig.b->face.ctx);
+    rig.b->face.keep_pictures(rig.b->face.ctx, kept_size::whole);
     rig.b->hold_picture_read = hold_until_two_selects;
     program_selects = 0;
     constexpr int kLooks = 8;
@@ -118,7 +118,7 @@ TEST(ViewPicture, AFrameRewrittenWhileShownIsSeenAtItsNextSelect) {
     board_rig rig;
     board_picture p;
     const board_face& face = rig.b->face;
-    face.keep_pictures(face.ctx);  // as the window opens
+    face.keep_pictures(face.ctx, kept_size::whole);  // as the window opens
     face.read_picture(face.ctx, p);
     EXPECT_EQ(p.width, 0);
     start_reader(rig);
@@ -132,5 +132,43 @@ TEST(ViewPicture, AFrameRewrittenWhileShownIsSeenAtItsNextSelect) {
     face.read_picture(face.ctx, p);
     EXPECT_EQ(picture_value(p), "7");
     EXPECT_EQ(p.pictures, 1u);
+    rig.finish();
+}
+
+// A window drawn at half size has the board keep a quarter of the bytes,
+// each pixel the mean of a square of four, taken at the select as the whole
+// frame is; a snapshot's whole frame is then the one scanned now.
+TEST(ViewPicture, AHalvedPictureIsTheFrameAtItsSelectAndAWholeOneIsScannedNow) {
+    board_rig rig;
+    const board_face& face = rig.b->face;
+    start_reader(rig);
+    face.keep_pictures(face.ctx, kept_size::halved);
+    auto* words = reinterpret_cast<uint32_t*>(rig.memory(kFrameBase[1]));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) words[y * kWidth + x] = uint32_t(x + 2 * y) << 8;
+    select_frame(rig, 1);
+    fill_frame(rig, 1, 7);  // rewritten while shown
+    board_picture p;
+    face.read_picture(face.ctx, p);
+    ASSERT_TRUE(p.halved);
+    ASSERT_EQ(p.width, kWidth);
+    ASSERT_EQ(p.pixels->size(), kWords);
+    std::vector<std::string> wrong;
+    for (int j = 0; j < kHeight / 2; ++j)
+        for (int i = 0; i < kWidth / 2; ++i) {
+            uint32_t got = 0;
+            memcpy(&got, p.pixels->data() + (size_t(j) * (kWidth / 2) + i) * 4, 4);
+            if (got != uint32_t(2 * i + 4 * j + 2) << 8)
+                wrong.push_back(std::to_string(i) + "," + std::to_string(j));
+        }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    EXPECT_EQ(p.layer2().pixels, nullptr);
+    face.read_whole_picture(face.ctx, p);
+    EXPECT_FALSE(p.halved);
+    EXPECT_EQ(picture_value(p), "7");
+    face.keep_pictures(face.ctx, kept_size::whole);
+    face.read_picture(face.ctx, p);
+    EXPECT_FALSE(p.halved);
+    EXPECT_EQ(picture_value(p), "7");
     rig.finish();
 }

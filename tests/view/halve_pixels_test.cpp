@@ -2,7 +2,7 @@
 // The window's halving gives what SDL's linear stretch gives at half the
 // size, to within a level of rounding, whatever the width.
 
-#include "sim/view/halve_pixels.h"
+#include "sim/capture/halve_pixels.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

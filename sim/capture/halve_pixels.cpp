@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "sim/view/halve_pixels.h"
+#include "sim/capture/halve_pixels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
