@@ -25,6 +25,7 @@ void read_registers(void* ctx, board_picture& out) {
     out.mix = v.mix;
     out.fr = v.fr;
     out.pictures = v.pictures;
+    out.shown_ns = v.picture_ns;
 }
 
 // The frame the reader scans now, kept; under the video side's lock, and
@@ -47,6 +48,7 @@ void fill_picture(const video_side& v, board_picture& out) {
     out.mix = v.mix;
     out.fr = v.fr;
     out.pictures = v.pictures;
+    out.shown_ns = v.picture_ns;
 }
 
 // The registers and the frame they show, together: the frame as it was

@@ -104,7 +104,10 @@ void guest_error_made(void* ctx, const guest_error& e) {
 void frame_selected(void* ctx, bool start_frame, int64_t t_ns) {
     auto& b = *static_cast<virtual_board*>(ctx);
     video_side& v = b.video;
-    if (!start_frame) v.pictures++;
+    if (!start_frame) {
+        v.pictures++;
+        v.picture_ns = t_ns;
+    }
     v.selected.push_back({start_frame, t_ns, v.pictures, v.fr, v.mix});
     after_access |= after_pictures;
     // The window's copy is taken now: the program may rewrite the frame as

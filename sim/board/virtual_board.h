@@ -83,6 +83,7 @@ struct video_side {
     mixer mix;
     frame_reader fr;
     uint64_t pictures = 0;
+    int64_t picture_ns = 0;  // board time the last picture was shown at
     shown_frame shown;
     std::vector<frame_select> selected;  // not yet handed on
     // Held while the selects are handed on: what follows is its.

@@ -43,6 +43,7 @@ struct board_picture {
     mixer mix;
     frame_reader fr;
     uint64_t pictures = 0;
+    int64_t shown_ns = 0;       // board time the last picture was shown at
     int width = 0, height = 0;  // of layer 2's frame; 0 when nothing is scanned
     // BGR0, rows without gaps: the board's own copy from the select, shared
     // rather than copied again, and never written while it is shared.

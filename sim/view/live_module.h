@@ -22,7 +22,7 @@ namespace sim {
 
 // Raised whenever these entry points or the face change shape; the sizes
 // catch a struct that grew without it.
-inline constexpr int LIVE_MODULE_ABI = 8;
+inline constexpr int LIVE_MODULE_ABI = 9;
 
 // What both modules' tables begin with, checked as a module is loaded.
 struct module_stamp {

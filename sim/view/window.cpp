@@ -24,14 +24,20 @@ namespace {
 // second is enough to see it move.
 constexpr int64_t kTitleNs = 250000000;
 constexpr int64_t kStreamsNs = 1000000000;
-// How often the board is looked at: often around the moment the next
-// picture is due, so that each is shown about when the board shows it;
-// seldom while none has come for a while (a still picture, a paused board,
-// sound only), so that waiting costs nothing. A key or an expose wakes the
-// window at once either way.
+// How often the board is looked at: just after the next picture is due, so
+// that each is shown about when the board shows it, and often if it is
+// late; seldom while none has come for a while (a still picture, a paused
+// board, sound only), so that waiting costs nothing. A key or an expose
+// wakes the window at once either way. In real time the next picture is
+// due a picture's board period after the last one's board time; fast pace
+// selects far sooner than a window shows.
 constexpr int kMovingTickMs = 10;
+constexpr int kLateTickMs = 4;
 constexpr int kStillTickMs = 100;
 constexpr int64_t kStillAfterNs = 500000000;
+// After the select, the picture reaches the window once its access is
+// over.
+constexpr int64_t kDueMarginNs = 1000000;
 
 // Wall time, for the window's own redraws.
 int64_t wall_ns() {
@@ -202,6 +208,11 @@ int window_update(live_window& w, const board_face& face) {
         const int64_t gap = now - w.picture_wall_ns;
         w.picture_period_ns = gap < kStillAfterNs ? gap : 0;
         w.picture_wall_ns = now;
+        // Known from two pictures in a row not far apart (a pass's first
+        // picture comes after the gap between passes).
+        const int64_t board_gap = regs.shown_ns - w.shown.shown_ns;
+        w.board_period_ns =
+            regs.pictures == w.shown.pictures + 1 && board_gap < kStillAfterNs ? board_gap : 0;
     }
     if (!same_registers(regs, w.shown)) {
         read_board_picture(face, w.shown);
@@ -209,11 +220,17 @@ int window_update(live_window& w, const board_face& face) {
     }
     set_title(w, face, now);
     const int64_t since = now - w.picture_wall_ns;
-    if (since >= kStillAfterNs) return kStillTickMs;
-    // The next picture is due about a picture's period after the last one:
-    // the window sleeps until shortly before then, and looks often after.
-    const int64_t due_ms = (w.picture_period_ns * 7 / 8 - since) / 1000000;
-    return int(std::clamp<int64_t>(due_ms, kMovingTickMs, kStillTickMs));
+    if (since >= kStillAfterNs || face.paused(face.ctx)) return kStillTickMs;
+    if (face.settings.pace != board_pace::realtime || w.board_period_ns <= 0) {
+        const int64_t due_ms = (w.picture_period_ns * 7 / 8 - since) / 1000000;
+        return int(std::clamp<int64_t>(due_ms, kMovingTickMs, kStillTickMs));
+    }
+    const int64_t due_ns =
+        w.shown.shown_ns + w.board_period_ns + kDueMarginNs - face.board_time(face.ctx);
+    // A picture a little late is looked for often; one a period late or
+    // more (the program slowed down) less so.
+    if (due_ns <= 0) return due_ns > -w.board_period_ns ? kLateTickMs : kMovingTickMs;
+    return int(std::min<int64_t>((due_ns + 999999) / 1000000, kStillTickMs));
 }
 
 }  // namespace sim

@@ -42,6 +42,7 @@ struct live_window {
     window_scene drawn;             // where its own pixels show it
     int64_t picture_wall_ns = 0;    // when the last new picture was seen
     int64_t picture_period_ns = 0;  // the wall time between the last two
+    int64_t board_period_ns = 0;    // the board time between the last two
     int64_t title_wall_ns = 0;      // when the title was last written
     int64_t streams_wall_ns = 0;
     std::string streams;  // the media files the program has open
