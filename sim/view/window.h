@@ -35,15 +35,15 @@ struct live_window {
     // not be: it takes a full-screen window's size as the display's, even
     // where no window manager makes the window that large. 0: SDL's.
     int real_width = 0, real_height = 0;
-    unsigned long x_window = 0;     // its X id, 0 on another display system
-    const board_face* face = nullptr;  // once the board keeps its pictures
+    unsigned long x_window = 0;          // its X id, 0 on another display system
+    const board_face* face = nullptr;    // once the board keeps its pictures
     kept_size asked = kept_size::whole;  // the size they are kept in
-    board_picture shown;            // what the window shows now
-    window_scene drawn;             // where its own pixels show it
-    int64_t picture_wall_ns = 0;    // when the last new picture was seen
-    int64_t picture_period_ns = 0;  // the wall time between the last two
-    int64_t board_period_ns = 0;    // the board time between the last two
-    int64_t title_wall_ns = 0;      // when the title was last written
+    board_picture shown;                 // what the window shows now
+    window_scene drawn;                  // where its own pixels show it
+    int64_t picture_wall_ns = 0;         // when the last new picture was seen
+    int64_t picture_period_ns = 0;       // the wall time between the last two
+    int64_t board_period_ns = 0;         // the board time between the last two
+    int64_t title_wall_ns = 0;           // when the title was last written
     int64_t streams_wall_ns = 0;
     std::string streams;  // the media files the program has open
     std::string out_dir;  // the capture folder, with a final slash
