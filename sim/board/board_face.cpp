@@ -18,14 +18,19 @@ virtual_board& board_of(void* ctx) {
     return *static_cast<virtual_board*>(ctx);
 }
 
-void read_registers(void* ctx, board_picture& out) {
-    virtual_board& b = board_of(ctx);
-    const video_side& v = b.video;
-    std::lock_guard lock(b.video_mu);
+// The registers and the count of pictures; the caller holds the video
+// side's lock.
+void fill_picture(const video_side& v, board_picture& out) {
     out.mix = v.mix;
     out.fr = v.fr;
     out.pictures = v.pictures;
     out.shown_ns = v.picture_ns;
+}
+
+void read_registers(void* ctx, board_picture& out) {
+    virtual_board& b = board_of(ctx);
+    std::lock_guard lock(b.video_mu);
+    fill_picture(b.video, out);
 }
 
 // The frame the reader scans now, kept; under the video side's lock, and
@@ -42,13 +47,6 @@ void keep_pictures(void* ctx, kept_size size) {
     if (shown.kept && shown.size == size) return;
     shown.size = size;
     keep_scanned_frame(b);
-}
-
-void fill_picture(const video_side& v, board_picture& out) {
-    out.mix = v.mix;
-    out.fr = v.fr;
-    out.pictures = v.pictures;
-    out.shown_ns = v.picture_ns;
 }
 
 // The registers and the frame they show, together: the frame as it was
